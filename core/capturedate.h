@@ -1,0 +1,31 @@
+// What a media file says about when and where it was made: file time and EXIF data.
+#pragma once
+
+#include "core/datepattern.h"
+
+#include <QString>
+
+// A date reader takes an absolute path and fills the fields, answering success. The two
+// readers below are interchangeable as the date source of a rename to date.
+using DateReader = bool (*)(const QString &path, DateFields &date);
+
+// The file's last-modified time as local date and time. False only when the file cannot
+// be looked at at all.
+bool fileModifiedDate(const QString &path, DateFields &date);
+
+// The first DateTimeOriginal (tag 0x9003) found in IFD 0, IFD 1, EXIF, GPS,
+// Interoperability order. False when there is none, when it holds fewer than 19
+// characters, when a digit position holds anything but an ASCII digit, or when it is no
+// calendar date and time (month or day 0, 31 February, hour 24, second above 60). The
+// fields are only meaningful on success.
+bool exifDateTimeOriginal(const QString &path, DateFields &date);
+
+// The first Orientation (tag 0x0112) in the same IFD order: 3 gives 180, 6 gives 90,
+// 8 gives 270, anything else, no entry or no EXIF data 0.
+int exifOrientation(const QString &path);
+
+// Latitude and longitude in decimal degrees (south and west negative) from the GPS IFD.
+// False, with both out values untouched, unless both references (ASCII, zero-terminated)
+// and both coordinates (at least three unsigned RATIONALs each) are present. A rational
+// with denominator 0 counts as 0.
+bool exifGpsPosition(const QString &path, double &latitude, double &longitude);

@@ -1,0 +1,18 @@
+// Splitting file names into base and extension, the way every list and rename here does.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// True for a letter, digit, mark or underscore: the characters an extension consists of.
+bool isExtensionChar(char32_t ucs4);
+
+// Index of the dot that starts the name's extension: the last dot that has at least one
+// character before it and only letters, digits, marks or underscores (at least one)
+// after it, as "^(.+)(\.[\d\w]+)$" splits a name. -1 when the name has no extension.
+qsizetype extensionDot(QStringView name);
+
+// The extension with its dot ("" when there is none) and the base before it (the whole
+// name when there is no extension).
+QString extensionOf(const QString &name);
+QString baseOf(const QString &name);

@@ -1,0 +1,51 @@
+#include "core/mediakinds.h"
+
+namespace {
+bool endsWithAny(QStringView name, const QStringList &extensions)
+{
+    for (const QString &extension : extensions) {
+        if (name.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+const QStringList &imageExtensions()
+{
+    static const QStringList list{
+        ".3fr", ".ari", ".arw", ".bay", ".bmp", ".cr2", ".crw", ".cap", ".dcr", ".dcs", ".dng",
+        ".drf.eip", ".erf", ".fff", ".gif", ".iiq", ".jpg", ".jpeg", ".jp2", ".k25", ".kdc",
+        ".mdc", ".mef", ".mos", ".mrw", ".nef", ".nrw", ".orf", ".pef", ".png", ".psd", ".ptx",
+        ".pxn", ".R3D", ".raf", ".raw", ".rw2", ".rwl", ".rwz", ".sr2", ".srf", ".srw", ".tif",
+        ".tiff", ".x3f"};
+    return list;
+}
+
+const QStringList &videoExtensions()
+{
+    static const QStringList list{".3gp", ".3g2", ".avi", ".flv", ".mov", ".mkv", ".mpeg",
+                                  ".mpg", ".mp4", ".ogm", ".rm", ".vob", ".wmv"};
+    return list;
+}
+
+const QStringList &audioExtensions()
+{
+    static const QStringList list{".m4a", ".mp3", ".mpa", ".ra", ".wav", ".wma"};
+    return list;
+}
+
+bool isImageFile(QStringView name)
+{
+    return endsWithAny(name, imageExtensions());
+}
+
+bool isVideoFile(QStringView name)
+{
+    return endsWithAny(name, videoExtensions());
+}
+
+bool isAudioFile(QStringView name)
+{
+    return endsWithAny(name, audioExtensions());
+}

@@ -1,0 +1,79 @@
+// The batch rename transaction: check, then rename in two phases through temporary names.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Renames from to to (absolute paths) without ever replacing an existing file. Atomic
+// where the file system can refuse an existing target itself; elsewhere (vfat, exFAT, some
+// network mounts) the target is looked up right before the rename, which on a
+// case-insensitive file system also finds "p.jpg" for "P.jpg". A rename that only changes
+// the letter case of the same file is allowed. On failure the reason is the operating
+// system's, in words.
+bool renameNoReplace(const QString &from, const QString &to, QString *reason = nullptr);
+
+// Why a planned batch cannot start.
+struct NameClash
+{
+    QString oldName;
+    QString newName;
+    QString message() const; // "Rename conflict: can't rename "old" to "new""
+};
+
+// Checks the batch before anything is touched: a new name taken by a file outside the
+// batch, a new name planned twice, or a temporary name that already exists in the folder.
+// folderFiles are the names now in the folder (hidden ones included). The first clash in
+// batch order is returned; none means the batch may run.
+std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStringList &newNames,
+                                       const QStringList &folderFiles);
+
+// A file that did not get its new name.
+struct RenameFailure
+{
+    QString oldName;
+    QString newName;
+    QString currentName; // the name it has now: its old name, or its temporary name when
+                         // even the way back failed
+    QString reason;
+};
+
+struct RenameBatchResult
+{
+    bool succeeded() const { return failures.isEmpty(); }
+    QList<RenameFailure> failures; // in batch order
+    QString summary() const;       // one line per failure, for a message box
+};
+
+// The rename primitive, replaceable so tests can inject failures.
+using RenamePrimitive = std::function<bool(const QString &from, const QString &to, QString *reason)>;
+
+// One batch of renames in one folder. oldNames and newNames are file names without folder,
+// of equal length. Usage: check() and show the clash, or ask the user; then execute().
+class RenameBatch
+{
+public:
+    RenameBatch(QString folderPath, QStringList oldNames, QStringList newNames);
+
+    const QString &folderPath() const { return m_folderPath; }
+    const QStringList &oldNames() const { return m_oldNames; }
+    const QStringList &newNames() const { return m_newNames; }
+
+    // Lists the folder and runs findNameClash.
+    std::optional<NameClash> check() const;
+
+    // Phase one moves every file to old name + ".KestruneTmp"; a failure there moves the
+    // files already moved back and ends the batch with nothing changed. Phase two moves
+    // each temporary name to the new name; a file whose rename fails goes back to its old
+    // name. No file is left under a temporary name when the way back is possible. Never
+    // renames onto an existing file.
+    RenameBatchResult execute(const RenamePrimitive &rename = renameNoReplace) const;
+
+private:
+    QString m_folderPath;
+    QStringList m_oldNames;
+    QStringList m_newNames;
+};

@@ -1,0 +1,59 @@
+// The settings store: every key, default and list layout the program remembers.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+// The one settings object of the process (organization "Ostrelund", application
+// "Kestrune", native format, per-user scope), made on first use. Tests switch
+// QStandardPaths to test mode before the first call, so the real user's file is never
+// touched.
+QSettings &settingsStore();
+
+bool readHideStartMessage();
+void writeHideStartMessage(bool value);
+
+int readImageIconSize();           // "mainGui/imageIconSize", 75 when absent
+void writeImageIconSize(int size);
+void resetImageIconSize();
+bool hasImageIconSize();
+
+int readFirstAndLastImageSize();   // "mainGui/firstAndLastImageSize", 200 when absent
+void writeFirstAndLastImageSize(int size);
+void resetFirstAndLastImageSize();
+bool hasFirstAndLastImageSize();
+
+// The full pattern list: the built-in pattern, then the stored ones.
+QStringList readDatePatterns();
+// The active index into readDatePatterns(). An index stored outside the list (a
+// hand-edited store) reads as 0, the built-in pattern.
+int readSelectedDatePatternIndex();
+void writeSelectedDatePatternIndex(int index); // 0 removes the key
+QString readSelectedDatePattern();
+void addDatePattern(const QString &pattern);
+void editDatePattern(int index, const QString &pattern);  // index >= 1
+void removeDatePattern(int index);                         // index >= 1; keeps the active one
+
+QStringList readUserDefinedCommandKeys();
+void readUserDefinedCommand(const QString &key, QString &name, QString &shortcut, QString &program,
+                            QStringList &arguments);
+void writeUserDefinedCommand(const QString &key, const QString &name, const QString &shortcut,
+                             const QString &program, const QStringList &arguments);
+QString addUserDefinedCommand(const QString &name, const QString &shortcut, const QString &program,
+                              const QStringList &arguments);
+void removeUserDefinedCommand(const QString &key);
+void moveUserDefinedCommand(const QString &key, int offset);
+
+QStringList readUserDefinedViewerKeys();
+void readUserDefinedViewer(const QString &key, QString &filter, QString &program, QStringList &arguments);
+void writeUserDefinedViewer(const QString &key, const QString &filter, const QString &program,
+                            const QStringList &arguments);
+QString addUserDefinedViewer(const QString &filter, const QString &program, const QStringList &arguments);
+void removeUserDefinedViewer(const QString &key);
+void moveUserDefinedViewer(const QString &key, int offset);
+
+// Array primitives within the group open on settings. Reading takes only the elements
+// that exist: a hand-edited size of 2,000,000,000 does not make it loop that often.
+void writeStringArray(QSettings &settings, const QString &name, const QStringList &list);
+QStringList readStringArray(QSettings &settings, const QString &name);

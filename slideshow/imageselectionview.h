@@ -1,0 +1,39 @@
+// The thumbnail list beside the workspace page's lists.
+#pragma once
+
+#include <QHash>
+#include <QListWidget>
+#include <QMutex>
+#include <QPixmap>
+#include <QStringList>
+
+#include <memory>
+
+class QDir;
+class QThread;
+
+// Fills a size x size pixmap from an icon file, squeezed to a square, each pixel the
+// average of its source block times brightness/255. An undecodable file gives Qt's gray;
+// an icon smaller than size samples single source pixels instead of empty blocks.
+void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int brightness);
+
+class ImageSelectionView : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit ImageSelectionView(QDir &folder, QWidget *parent = nullptr);
+    ~ImageSelectionView() override; // stops the step thread first
+
+    // The new content: one item per name, placeholder or cached thumbnail at once, the
+    // missing thumbnails made one per pass of the event loop.
+    void setFiles(const QStringList &names);
+    void setDirectory(QDir &folder);                         // also empties the cache
+    void renameThumbnails(const QStringList &oldNames, const QStringList &newNames);
+    void resetIcons();                                       // the icon size changed
+};
+
+// Decodes a picture for display in a box of boxSize, upright by its EXIF orientation and
+// scaled to fit with the fast transformation. JPEGs are decoded at a reduced size (DCT
+// scaling); very large pictures are allowed, absurd claimed dimensions refused. A null
+// image on failure.
+QImage loadPreviewImage(const QString &filePath, int boxSize);

@@ -32,8 +32,10 @@ int readSelectedDatePatternIndex();
 void writeSelectedDatePatternIndex(int index); // 0 removes the key
 QString readSelectedDatePattern();
 void addDatePattern(const QString &pattern);
-void editDatePattern(int index, const QString &pattern);  // index >= 1
-void removeDatePattern(int index);                         // index >= 1; keeps the active one
+// Both take an index of a stored pattern (1 or more); the built-in pattern and indices
+// beyond the list are left alone.
+void editDatePattern(int index, const QString &pattern);
+void removeDatePattern(int index);  // keeps the active pattern active, or the built-in one
 
 QStringList readUserDefinedCommandKeys();
 void readUserDefinedCommand(const QString &key, QString &name, QString &shortcut, QString &program,
@@ -42,6 +44,8 @@ void writeUserDefinedCommand(const QString &key, const QString &name, const QStr
                              const QString &program, const QStringList &arguments);
 QString addUserDefinedCommand(const QString &name, const QString &shortcut, const QString &program,
                               const QStringList &arguments);
+// Also removes a record of that key that is not in the list. A key that could not name a
+// record (empty, "list", or holding a slash) removes no group, so the key list survives.
 void removeUserDefinedCommand(const QString &key);
 void moveUserDefinedCommand(const QString &key, int offset);
 
@@ -50,10 +54,13 @@ void readUserDefinedViewer(const QString &key, QString &filter, QString &program
 void writeUserDefinedViewer(const QString &key, const QString &filter, const QString &program,
                             const QStringList &arguments);
 QString addUserDefinedViewer(const QString &filter, const QString &program, const QStringList &arguments);
-void removeUserDefinedViewer(const QString &key);
+void removeUserDefinedViewer(const QString &key);  // as removeUserDefinedCommand
 void moveUserDefinedViewer(const QString &key, int offset);
 
-// Array primitives within the group open on settings. Reading takes only the elements
-// that exist: a hand-edited size of 2,000,000,000 does not make it loop that often.
+// Array primitives within the group open on settings. Writing removes the old array first,
+// so nothing of a longer one stays; an empty name writes nothing. Reading takes only the
+// elements that exist: a hand-edited size of 2,000,000,000 does not make it loop that often.
+// The list ends at the last element present within the size; a missing one before it
+// reads as empty text.
 void writeStringArray(QSettings &settings, const QString &name, const QStringList &list);
 QStringList readStringArray(QSettings &settings, const QString &name);

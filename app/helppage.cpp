@@ -45,6 +45,11 @@ void openHelpPage(const QString &page, const QString &subPage)
     openUrl(helpPageUrl(page, subPage));
 }
 
+void openHelpSite()
+{
+    openUrl(helpSiteUrl());
+}
+
 void showContextHelpMenu(QWidget *widget, const QPoint &pos, const QList<HelpEntry> &entries)
 {
     int chosen = -1;

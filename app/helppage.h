@@ -19,6 +19,9 @@ void openHelpPage(const QString &page, const QString &subPage = {});
 QUrl helpSiteUrl();
 QString helpSiteHost();
 
+// Opens the site root in the default browser, through the same opener as the pages.
+void openHelpSite();
+
 struct HelpEntry
 {
     QString text;

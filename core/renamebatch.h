@@ -16,6 +16,11 @@
 // system's, in words.
 bool renameNoReplace(const QString &from, const QString &to, QString *reason = nullptr);
 
+// The lookup-then-rename fallback of renameNoReplace, for file systems that cannot refuse
+// an existing target themselves. Not atomic: a file made between the lookup and the
+// rename can still be replaced. Public so that it can be tested where the atomic form works.
+bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason = nullptr);
+
 // Why a planned batch cannot start.
 struct NameClash
 {
@@ -25,9 +30,10 @@ struct NameClash
 };
 
 // Checks the batch before anything is touched: a new name taken by a file outside the
-// batch, a new name planned twice, or a temporary name that already exists in the folder.
-// folderFiles are the names now in the folder (hidden ones included). The first clash in
-// batch order is returned; none means the batch may run.
+// batch, a new name planned twice, a new name that is the temporary name of a file of the
+// batch, or a temporary name that already exists in the folder (reported as old name and
+// that temporary name). folderFiles are the names now in the folder (hidden ones
+// included). The first clash in batch order is returned; none means the batch may run.
 std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStringList &newNames,
                                        const QStringList &folderFiles);
 

@@ -1,10 +1,380 @@
-// Placeholder until the tests of this unit are written.
+// The batch rename transaction: the clash check, the rename that never replaces, and both
+// phases with their failures, real and injected, down to the folder's exact contents.
+#include "core/renamebatch.h"
+
+#include "tests/support/tempfolder.h"
+#include "tests/support/testsettings.h"
+
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+using L = QStringList;
+
+namespace {
+
+// Files each hold their own name, so a moved file can be traced; a name ending in "/"
+// is made a folder.
+bool fill(const TempFolder &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        const bool made = name.endsWith(QLatin1Char('/')) ? QDir(folder.path()).mkdir(name.chopped(1))
+                                                          : folder.add(name, {}, name.toUtf8());
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// The folder's whole state, sorted: "name:content" per file, "name/" per folder,
+// "name@" per symbolic link.
+QStringList snapshot(const TempFolder &folder)
+{
+    QStringList list;
+    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::Hidden
+                                                                    | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : entries) {
+        if (info.isSymLink())
+            list << info.fileName() + QLatin1Char('@');
+        else if (info.isDir())
+            list << info.fileName() + QLatin1Char('/');
+        else
+            list << info.fileName() + QLatin1Char(':') + QString::fromUtf8(folder.contents(info.fileName()));
+    }
+    list.sort();
+    return list;
+}
+
+} // namespace
 
 class tst_RenameBatch : public QObject
 {
     Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateSettings(); }
+    void init() { clearSettings(); }
+
+    void clashMessage();
+    void clashes_data();
+    void clashes();
+    void noReplace_data();
+    void noReplace();
+    void executeOnDisk_data();
+    void executeOnDisk();
+    void injectedFailures_data();
+    void injectedFailures();
+
+private:
+    void verifyResult(const TempFolder &folder, const RenameBatch &batch, const RenameBatchResult &result,
+                      QStringList after, const QStringList &failed);
 };
+
+// What every run must leave: the exact folder, the failures in batch order, each failed
+// file under the name the result gives, every other file under its new name, and one
+// summary line per failure.
+void tst_RenameBatch::verifyResult(const TempFolder &folder, const RenameBatch &batch,
+                                   const RenameBatchResult &result, QStringList after,
+                                   const QStringList &failed)
+{
+    after.sort();
+    const QStringList now = snapshot(folder);
+    QCOMPARE(now, after);
+
+    QStringList failedNames;
+    for (const RenameFailure &failure : result.failures) {
+        failedNames << failure.oldName;
+        QVERIFY2(!failure.reason.isEmpty(), qPrintable(failure.oldName));
+        // A file removed from under the batch is nowhere; any other is where it is said to be.
+        const QString content = QLatin1Char(':') + failure.oldName;
+        const bool exists = std::any_of(now.cbegin(), now.cend(),
+                                        [&](const QString &entry) { return entry.endsWith(content); });
+        if (exists)
+            QVERIFY2(now.contains(failure.currentName + content), qPrintable(failure.oldName));
+    }
+    QCOMPARE(failedNames, failed);
+    QCOMPARE(result.succeeded(), failed.isEmpty());
+
+    for (qsizetype i = 0; i < batch.oldNames().size(); ++i) {
+        if (!failed.contains(batch.oldNames().at(i)))
+            QVERIFY(now.contains(batch.newNames().at(i) + QLatin1Char(':') + batch.oldNames().at(i)));
+    }
+
+    const QStringList lines = result.summary().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), failed.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(QLatin1Char('"') + failed.at(i) + QLatin1Char('"')), qPrintable(lines.at(i)));
+}
+
+void tst_RenameBatch::clashMessage()
+{
+    QCOMPARE((NameClash{QStringLiteral("b.jpg"), QStringLiteral("a.jpg")}.message()),
+             QStringLiteral("Rename conflict: can't rename \"b.jpg\" to \"a.jpg\""));
+}
+
+void tst_RenameBatch::clashes_data()
+{
+    QTest::addColumn<L>("oldNames");
+    QTest::addColumn<L>("newNames");
+    QTest::addColumn<L>("folder");
+    QTest::addColumn<L>("clash"); // old and new name of the clash, or empty
+
+    const L ab{"a.jpg", "b.jpg"};
+    QTest::newRow("empty batch") << L{} << L{} << ab << L{};
+    QTest::newRow("swap") << ab << L{"b.jpg", "a.jpg"} << ab << L{};
+    QTest::newRow("identity entry") << ab << L{"a.jpg", "c.jpg"} << ab << L{};
+    QTest::newRow("shift along a chain") << ab << L{"b.jpg", "c.jpg"} << ab << L{};
+    QTest::newRow("case only differs from a file outside") << L{"b.jpg"} << L{"A.jpg"} << ab << L{};
+    QTest::newRow("taken outside") << L{"b.jpg"} << L{"a.jpg"} << ab << L{"b.jpg", "a.jpg"};
+    QTest::newRow("taken by a second copy of an old name")
+        << L{"a.jpg"} << L{"b.jpg"} << L{"a.jpg", "b.jpg", "b.jpg"} << L{"a.jpg", "b.jpg"};
+    QTest::newRow("same new name twice") << ab << L{"c.jpg", "c.jpg"} << ab << L{"b.jpg", "c.jpg"};
+    QTest::newRow("temporary name left over")
+        << ab << L{"x.jpg", "y.jpg"} << L{"a.jpg", "b.jpg", "b.jpg.KestruneTmp"}
+        << L{"b.jpg", "b.jpg.KestruneTmp"};
+    QTest::newRow("new name is a temporary name of the batch")
+        << ab << L{"b.jpg.KestruneTmp", "c.jpg"} << ab << L{"a.jpg", "b.jpg.KestruneTmp"};
+    QTest::newRow("first clash in batch order")
+        << L{"a.jpg", "b.jpg", "c.jpg"} << L{"x.jpg", "z.jpg", "y.jpg"}
+        << L{"a.jpg", "b.jpg", "c.jpg", "c.jpg.KestruneTmp", "z.jpg"} << L{"b.jpg", "z.jpg"};
+}
+
+void tst_RenameBatch::clashes()
+{
+    QFETCH(L, oldNames);
+    QFETCH(L, newNames);
+    QFETCH(L, folder);
+    QFETCH(L, clash);
+
+    const std::optional<NameClash> found = findNameClash(oldNames, newNames, folder);
+    QCOMPARE(found.has_value(), !clash.isEmpty());
+    if (found)
+        QCOMPARE((L{found->oldName, found->newName}), clash);
+}
+
+void tst_RenameBatch::noReplace_data()
+{
+    QTest::addColumn<bool>("byLookup");
+    QTest::addColumn<L>("files");
+    QTest::addColumn<QString>("link"); // "b.jpg" made a hard link to a.jpg, or dangling
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("renamed");
+    QTest::addColumn<L>("after");
+
+    for (const bool byLookup : {false, true}) {
+        const QByteArray how = byLookup ? "by lookup: " : "atomic: ";
+        QTest::newRow(how + "free target")
+            << byLookup << L{"a.jpg"} << QString() << "b.jpg" << true << L{"b.jpg:a.jpg"};
+        QTest::newRow(how + "existing target")
+            << byLookup << L{"a.jpg", "b.jpg"} << QString() << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg:b.jpg"};
+        QTest::newRow(how + "folder as target")
+            << byLookup << L{"a.jpg", "b.jpg/"} << QString() << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg/"};
+        QTest::newRow(how + "dangling link as target")
+            << byLookup << L{"a.jpg"} << "dangling" << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg@"};
+        // Same inode under two names: rename(2) would do nothing and answer success.
+        QTest::newRow(how + "hard link as target")
+            << byLookup << L{"a.jpg"} << "hard" << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg:a.jpg"};
+        QTest::newRow(how + "missing source") << byLookup << L{} << QString() << "b.jpg" << false << L{};
+    }
+}
+
+void tst_RenameBatch::noReplace()
+{
+    QFETCH(bool, byLookup);
+    QFETCH(L, files);
+    QFETCH(QString, link);
+    QFETCH(QString, to);
+    QFETCH(bool, renamed);
+    QFETCH(L, after);
+
+    TempFolder folder;
+    QVERIFY(fill(folder, files));
+    if (!link.isEmpty()) {
+#ifdef Q_OS_UNIX
+        const QByteArray target = QFile::encodeName(folder.filePath(to));
+        const QByteArray source = link == QLatin1String("hard") ? QFile::encodeName(folder.filePath("a.jpg"))
+                                                                : QByteArray("nowhere.jpg");
+        QCOMPARE(link == QLatin1String("hard") ? ::link(source, target) : ::symlink(source, target), 0);
+#else
+        QSKIP("links are made with POSIX calls");
+#endif
+    }
+
+    QString reason;
+    const QString from = folder.filePath("a.jpg");
+    const bool done = byLookup ? renameNoReplaceByLookup(from, folder.filePath(to), &reason)
+                               : renameNoReplace(from, folder.filePath(to), &reason);
+    QCOMPARE(done, renamed);
+    if (!done)
+        QVERIFY(!reason.isEmpty());
+    after.sort();
+    QCOMPARE(snapshot(folder), after);
+}
+
+void tst_RenameBatch::executeOnDisk_data()
+{
+    QTest::addColumn<L>("files");
+    QTest::addColumn<L>("oldNames");
+    QTest::addColumn<L>("newNames");
+    QTest::addColumn<QString>("meanwhile"); // done between check and execute
+    QTest::addColumn<QString>("clash");     // check()'s message, or empty
+    QTest::addColumn<L>("after");
+    QTest::addColumn<L>("failed");
+
+    const L ab{"a.jpg", "b.jpg"};
+    const L abc{"a.jpg", "b.jpg", "c.jpg"};
+    const L untouched2{"a.jpg:a.jpg", "b.jpg:b.jpg"};
+
+    QTest::newRow("swap") << ab << ab << L{"b.jpg", "a.jpg"} << QString() << QString()
+                          << L{"a.jpg:b.jpg", "b.jpg:a.jpg"} << L{};
+    QTest::newRow("identity entry") << ab << ab << L{"a.jpg", "c.jpg"} << QString() << QString()
+                                    << L{"a.jpg:a.jpg", "c.jpg:b.jpg"} << L{};
+    QTest::newRow("shift along a chain") << abc << abc << L{"b.jpg", "c.jpg", "d.jpg"} << QString() << QString()
+                                         << L{"b.jpg:a.jpg", "c.jpg:b.jpg", "d.jpg:c.jpg"} << L{};
+    QTest::newRow("empty batch") << ab << L{} << L{} << QString() << QString() << untouched2 << L{};
+    QTest::newRow("case only differs from a file outside")
+        << ab << L{"b.jpg"} << L{"A.jpg"} << QString() << QString() << L{"A.jpg:b.jpg", "a.jpg:a.jpg"} << L{};
+
+    // Refused by the check; executed anyway, the batch still replaces nothing.
+    QTest::newRow("taken outside") << ab << L{"b.jpg"} << L{"a.jpg"} << QString()
+                                   << "Rename conflict: can't rename \"b.jpg\" to \"a.jpg\"" << untouched2
+                                   << L{"b.jpg"};
+    QTest::newRow("same new name twice") << ab << ab << L{"c.jpg", "c.jpg"} << QString()
+                                         << "Rename conflict: can't rename \"b.jpg\" to \"c.jpg\""
+                                         << L{"b.jpg:b.jpg", "c.jpg:a.jpg"} << L{"b.jpg"};
+    QTest::newRow("hidden file as target") << L{"a.jpg", ".b.jpg"} << L{"a.jpg"} << L{".b.jpg"} << QString()
+                                           << "Rename conflict: can't rename \"a.jpg\" to \".b.jpg\""
+                                           << L{"a.jpg:a.jpg", ".b.jpg:.b.jpg"} << L{"a.jpg"};
+    QTest::newRow("folder as target") << L{"a.jpg", "b.jpg/"} << L{"a.jpg"} << L{"b.jpg"} << QString()
+                                      << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg\""
+                                      << L{"a.jpg:a.jpg", "b.jpg/"} << L{"a.jpg"};
+    // Phase two must never take the older temporary file for this one.
+    QTest::newRow("temporary name left over")
+        << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"x.jpg", "y.jpg"} << QString()
+        << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
+        << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << ab;
+    QTest::newRow("new name is a temporary name of the batch")
+        << ab << ab << L{"b.jpg.KestruneTmp", "c.jpg"} << QString()
+        << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg.KestruneTmp\"" << L{"a.jpg:a.jpg", "c.jpg:b.jpg"}
+        << L{"a.jpg"};
+
+    // Passes the check, fails on disk.
+    QTest::newRow("new name with a folder part")
+        << L{"a.jpg", "b.jpg", "sub/"} << ab << L{"x.jpg", "sub/y.jpg"} << QString() << QString()
+        << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "sub/"} << ab;
+    QTest::newRow("file removed after the check") << abc << abc << L{"x.jpg", "y.jpg", "z.jpg"} << "remove b.jpg"
+                                                  << QString() << L{"a.jpg:a.jpg", "c.jpg:c.jpg"} << abc;
+    QTest::newRow("target made after the check")
+        << ab << ab << L{"x.jpg", "y.jpg"} << "make y.jpg" << QString()
+        << L{"b.jpg:b.jpg", "x.jpg:a.jpg", "y.jpg:y.jpg"} << L{"b.jpg"};
+    // c.jpg cannot become d.jpg nor go back, since b.jpg is c.jpg now: the chain goes back.
+    QTest::newRow("shift, last target made after the check")
+        << abc << abc << L{"b.jpg", "c.jpg", "d.jpg"} << "make d.jpg" << QString()
+        << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "d.jpg:d.jpg"} << abc;
+    QTest::newRow("read-only folder")
+        << ab << ab << L{"x.jpg", "y.jpg"} << "read-only" << QString() << untouched2 << ab;
+}
+
+void tst_RenameBatch::executeOnDisk()
+{
+    QFETCH(L, files);
+    QFETCH(L, oldNames);
+    QFETCH(L, newNames);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, clash);
+    QFETCH(L, after);
+    QFETCH(L, failed);
+
+    TempFolder folder;
+    QVERIFY(fill(folder, files));
+    const RenameBatch batch(folder.path(), oldNames, newNames);
+    const std::optional<NameClash> found = batch.check();
+    QCOMPARE(found ? found->message() : QString(), clash);
+
+    const QString argument = meanwhile.section(QLatin1Char(' '), 1);
+    if (meanwhile.startsWith(QLatin1String("remove ")))
+        QVERIFY(QFile::remove(folder.filePath(argument)));
+    else if (meanwhile.startsWith(QLatin1String("make ")))
+        QVERIFY(fill(folder, {argument}));
+
+    const auto writable = QFile::permissions(folder.path());
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder.path(), writable); });
+    if (meanwhile == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                         | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const QString probe = folder.filePath(oldNames.first());
+        if (renameNoReplace(probe, probe + ".probe")) {
+            QVERIFY(renameNoReplace(probe + ".probe", probe));
+            QSKIP("folder permissions do not stop renames for this user (root); the injected failures "
+                  "cover the same way");
+        }
+    }
+
+    verifyResult(folder, batch, batch.execute(), after, failed);
+}
+
+// One batch with a cycle and a plain entry; the rename primitive fails on the listed calls.
+// Calls 1-4 are phase one (a, b, c, d to their temporary names), 5-8 phase two in the
+// same order; later calls are ways back.
+void tst_RenameBatch::injectedFailures_data()
+{
+    QTest::addColumn<QList<int>>("failingCalls");
+    QTest::addColumn<L>("after");
+    QTest::addColumn<L>("failed");
+
+    const L all{"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    const L untouched{"a.jpg:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "d.jpg:d.jpg"};
+    const L cycleBack{"a.jpg:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "e.jpg:d.jpg"};
+    for (int call = 1; call <= 4; ++call)
+        QTest::addRow("phase one, call %d", call) << QList<int>{call} << untouched << all;
+    // a.jpg fails and goes back, so c.jpg cannot take a.jpg nor go back to c.jpg, now b.jpg's.
+    QTest::newRow("phase two, call 5") << QList<int>{5} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
+    QTest::newRow("phase two, call 6") << QList<int>{6} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
+    QTest::newRow("phase two, call 7") << QList<int>{7} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
+    QTest::newRow("phase two, call 8") << QList<int>{8}
+                                       << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "c.jpg:b.jpg", "d.jpg:d.jpg"}
+                                       << L{"d.jpg"};
+    QTest::newRow("no failure") << QList<int>{9}
+                                << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "c.jpg:b.jpg", "e.jpg:d.jpg"} << L{};
+
+    QTest::newRow("phase one, way back retried") << QList<int>{2, 3} << untouched << all;
+    QTest::newRow("phase one, way back fails twice")
+        << QList<int>{2, 3, 4} << L{"a.jpg.KestruneTmp:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "d.jpg:d.jpg"} << all;
+    // a.jpg stays under its temporary name, c.jpg takes a.jpg: c.jpg and b.jpg go back for it.
+    QTest::newRow("phase two, way back fails") << QList<int>{5, 6} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
+    // Putting c.jpg back for b.jpg fails halfway: c.jpg returns to its new name a.jpg.
+    QTest::newRow("phase two, chain back fails")
+        << QList<int>{6, 12} << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "b.jpg.KestruneTmp:b.jpg", "e.jpg:d.jpg"}
+        << L{"b.jpg"};
+}
+
+void tst_RenameBatch::injectedFailures()
+{
+    QFETCH(QList<int>, failingCalls);
+    QFETCH(L, after);
+    QFETCH(L, failed);
+
+    TempFolder folder;
+    QVERIFY(fill(folder, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    const RenameBatch batch(folder.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"},
+                            {"b.jpg", "c.jpg", "a.jpg", "e.jpg"});
+    QVERIFY(!batch.check());
+
+    int calls = 0;
+    const auto flaky = [&](const QString &from, const QString &to, QString *reason) {
+        if (failingCalls.contains(++calls)) {
+            *reason = QStringLiteral("injected failure");
+            return false;
+        }
+        return renameNoReplace(from, to, reason);
+    };
+    verifyResult(folder, batch, batch.execute(flaky), after, failed);
+}
 
 QTEST_GUILESS_MAIN(tst_RenameBatch)
 #include "tst_renamebatch.moc"

@@ -1,1 +1,215 @@
+// File order, listing a folder, and grouping companion files behind their JPEG.
 #include "core/fileorder.h"
+
+#include "core/datepattern.h"
+#include "core/filename.h"
+#include "core/mediakinds.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QHash>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Lower-cases first and splits afterwards: lower-casing may change a name's length
+// (a dotted capital I becomes two code units), so the split must see the lower-cased text.
+void splitLowered(const QString &name, QString &base, QString &extension)
+{
+    const QString lowered = name.toLower();
+    const qsizetype dot = extensionDot(lowered);
+    if (dot < 0) {
+        base.clear();
+        extension.clear();
+        return;
+    }
+    base = lowered.left(dot);
+    extension = lowered.mid(dot);
+}
+
+// The text before a final ".jpg" or ".jpeg" (letter case ignored, at least one character
+// before the dot), or a null text when the name does not end so. Only such names head a
+// group. No character outside ASCII folds to j, p, e or g, so an ASCII test is exact.
+QString jpegKey(const QString &name)
+{
+    for (QLatin1StringView suffix : {QLatin1StringView(".jpg"), QLatin1StringView(".jpeg")}) {
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
+            return name.left(name.size() - suffix.size());
+    }
+    return QString();
+}
+
+// The text before the last extension; empty when there is none.
+QString extensionKey(const QString &text)
+{
+    const qsizetype dot = extensionDot(text);
+    return dot < 0 ? QString() : text.left(dot);
+}
+
+// Number matching compares only the decimal digits of the keys.
+QString digitsOnly(const QString &text)
+{
+    QString digits;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            if (QChar::isDigit(QChar::surrogateToUcs4(c, text.at(i + 1))))
+                digits.append(c).append(text.at(i + 1));
+            ++i;
+        } else if (c.isDigit()) {
+            digits.append(c);
+        }
+    }
+    return digits;
+}
+
+} // namespace
+
+FileOrderKey fileOrderKey(const QString &name)
+{
+    FileOrderKey key;
+    splitLowered(name, key.base, key.extension);
+    key.audio = isAudioFile(name);
+    return key;
+}
+
+bool operator<(const FileOrderKey &a, const FileOrderKey &b)
+{
+    // QString's operator< compares UTF-16 code units.
+    if (a.base != b.base)
+        return a.base < b.base;
+    if (a.audio != b.audio)
+        return a.audio;
+    return a.extension < b.extension;
+}
+
+bool fileNameLessThan(const QString &a, const QString &b)
+{
+    return fileOrderKey(a) < fileOrderKey(b);
+}
+
+void sortFileNames(QStringList &names)
+{
+    std::vector<std::pair<FileOrderKey, qsizetype>> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keyed.emplace_back(fileOrderKey(names.at(i)), i);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const auto &entry : keyed)
+        sorted.append(names.at(entry.second));
+    names = std::move(sorted);
+}
+
+QStringList listFolderFiles(const QString &folderPath)
+{
+    QStringList names;
+    if (folderPath.isEmpty())
+        return names; // QDirIterator would read the working folder instead
+    // Without QDir::Hidden and QDir::System: dot files, sockets, devices and broken links
+    // stay out. The iterator takes the kind of entry from the folder listing itself, so a
+    // large folder costs no extra call per file.
+    QDirIterator it(folderPath, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        names.append(it.fileName());
+    }
+    return names;
+}
+
+QList<QStringList> groupFiles(const QStringList &items, int mode)
+{
+    QList<QStringList> groups;
+    groups.reserve(items.size());
+    for (const QString &item : items)
+        groups.append(QStringList{item});
+    if (mode != ExactMatching && mode != NumberMatching)
+        return groups;
+
+    const bool numbers = mode == NumberMatching;
+    const auto matchKey = [numbers](const QString &key) {
+        return (numbers ? digitsOnly(key) : key).toCaseFolded();
+    };
+
+    // Every present item sits in the bucket of its current key: the text before the last
+    // extension of its group text. A head that gathers members changes its group text, and
+    // with it its key, so it moves to another bucket; a later head may then gather the
+    // whole group. Buckets are unordered; members are sorted by position when taken.
+    const qsizetype count = items.size();
+    QHash<QString, std::vector<qsizetype>> buckets;
+    buckets.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        buckets[matchKey(extensionKey(items.at(i)))].push_back(i);
+
+    std::vector<bool> removed(size_t(count), false);
+    for (qsizetype head = 0; head < count; ++head) {
+        if (removed[size_t(head)])
+            continue;
+        // A head is still a single name here: only heads change, and only after this point.
+        const QString key = jpegKey(items.at(head));
+        if (key.isNull())
+            continue;
+        const QString folded = matchKey(key);
+        const auto found = buckets.find(folded);
+        if (found == buckets.end())
+            continue;
+        std::vector<qsizetype> members;
+        bool headInBucket = false;
+        for (qsizetype index : found.value()) {
+            if (index == head)
+                headInBucket = true;
+            else
+                members.push_back(index);
+        }
+        if (members.empty())
+            continue;
+        // A single name's JPEG key is the same text as the key before its last extension,
+        // so the head stands in this bucket too; it leaves it with its new key below.
+        Q_ASSERT(headInBucket);
+        Q_UNUSED(headInBucket);
+        std::sort(members.begin(), members.end());
+        QStringList &group = groups[head];
+        for (qsizetype index : members) {
+            removed[size_t(index)] = true;
+            group.append(groups.at(index));
+        }
+        found.value().clear();
+        const QString newKey = matchKey(extensionKey(groupText(group)));
+        buckets[newKey].push_back(head);
+    }
+
+    QList<QStringList> result;
+    result.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!removed[size_t(i)])
+            result.append(std::move(groups[i]));
+    }
+    return result;
+}
+
+QString groupText(const QStringList &group)
+{
+    return group.join(QLatin1Char(':'));
+}
+
+FolderLists sortIntoLists(QStringList names, const QString &pattern, int groupingMode)
+{
+    sortFileNames(names);
+    FolderLists lists;
+    QStringList unrenamed;
+    for (const QString &name : std::as_const(names)) {
+        DateFields date;
+        if (parseDateName(name, pattern, date))
+            lists.workFiles.append(name);
+        else
+            unrenamed.append(name);
+    }
+    lists.unrenamed = groupFiles(unrenamed, groupingMode);
+    return lists;
+}

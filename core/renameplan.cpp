@@ -1,1 +1,257 @@
+// Rename plans: the old and new names of every name edit, computed without touching disk.
 #include "core/renameplan.h"
+
+#include "core/filename.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QTime>
+#include <QtNumeric>
+
+#include <limits>
+
+namespace {
+
+// Collects a plan and keeps its promise: no old name twice, no new name twice. The first
+// name to claim a new name keeps it; a later one is skipped with the reason.
+class PlanBuilder
+{
+public:
+    bool isNewNameTaken(const QString &newName) const { return m_ownerOfNewName.contains(newName); }
+
+    void add(const QString &oldName, const QString &newName)
+    {
+        if (m_oldNames.contains(oldName)) {
+            skip(oldName, QStringLiteral("the name is listed more than once"));
+            return;
+        }
+        if (const auto owner = m_ownerOfNewName.constFind(newName); owner != m_ownerOfNewName.cend()) {
+            skip(oldName, QStringLiteral("its new name %1 is already the new name of %2")
+                              .arg(newName, owner.value()));
+            return;
+        }
+        m_oldNames.insert(oldName);
+        m_ownerOfNewName.insert(newName, oldName);
+        m_plan.oldNames << oldName;
+        m_plan.newNames << newName;
+    }
+
+    void skip(const QString &name, const QString &reason) { m_plan.skipped.append({name, reason}); }
+
+    RenamePlan take() { return std::move(m_plan); }
+
+private:
+    RenamePlan m_plan;
+    QSet<QString> m_oldNames;
+    QHash<QString, QString> m_ownerOfNewName;
+};
+
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// Why the six fields are no moment that can be shifted, or an empty text when they are one.
+QString notARealMoment(const DateFields &date)
+{
+    if (!QDate::isValid(date.year, date.month, date.day)) {
+        return QStringLiteral("the name's date %1-%2-%3 is not a real calendar date")
+            .arg(date.year).arg(twoDigits(date.month), twoDigits(date.day));
+    }
+    if (!QTime::isValid(date.hour, date.minute, date.second)) {
+        return QStringLiteral("the name's time %1:%2:%3 is not a real time of day")
+            .arg(twoDigits(date.hour), twoDigits(date.minute), twoDigits(date.second));
+    }
+    return {};
+}
+
+// Seconds since the epoch of a local clock time. A clock time that the local clock
+// skipped (the hour lost in spring) is read as the clock before the change would have
+// shown it, as a camera that was not yet moved forward does: 02:30 is 03:30 after the
+// change. Nothing when the date lies beyond what the clock can represent.
+std::optional<qint64> localSecsSinceEpoch(const QDate &date, const QTime &time)
+{
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local.toSecsSinceEpoch();
+    const QDateTime asUtc(date, time, Qt::UTC);
+    if (!asUtc.isValid())
+        return std::nullopt;
+    // The nearest earlier clock time that did exist carries the offset from before the
+    // change; gaps last an hour or less almost everywhere, a whole day at the most.
+    for (int hours = 1; hours <= 48; ++hours) {
+        const QDateTime earlier = asUtc.addSecs(-3600 * hours);
+        const QDateTime before(earlier.date(), earlier.time(), Qt::LocalTime);
+        if (before.isValid())
+            return asUtc.toSecsSinceEpoch() - before.offsetFromUtc();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString dateSuffix(int index, int count)
+{
+    if (index < 0 || index >= count)
+        return {};
+    if (count <= 26)
+        return QString(QChar(u'a' + index));
+    // Every suffix of a longer run has the same number of letters, as few as the run
+    // allows, so they sort in run order however the names are compared and stay short
+    // enough for any file system even for thousands of files of one second.
+    int width = 1;
+    for (qint64 capacity = 26; capacity < count; capacity *= 26)
+        ++width;
+    QString suffix(width, u'a');
+    for (int i = width - 1, rest = index; i >= 0; --i, rest /= 26)
+        suffix[i] = QChar(u'a' + rest % 26);
+    return suffix;
+}
+
+RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
+                            const QMap<QString, QStringList> &groups, DateReader reader,
+                            const QString &pattern)
+{
+    const QDir folder(folderPath);
+    QStringList dateTexts;
+    dateTexts.reserve(heads.size());
+    QHash<QString, int> countOfDate;
+    for (const QString &head : heads) {
+        DateFields date;
+        if (!reader || !reader(folder.filePath(head), date)) {
+            RenamePlan failed;
+            failed.error = QStringLiteral("Date not found for ") + head;
+            return failed;
+        }
+        dateTexts << formatDateName(pattern, date);
+        ++countOfDate[dateTexts.last()];
+    }
+
+    // Equal dates are lettered across the whole selection, not only between neighbours:
+    // two heads of one second apart in file order would otherwise get the same name.
+    PlanBuilder builder;
+    QHash<QString, int> usedOfDate;
+    for (qsizetype i = 0; i < heads.size(); ++i) {
+        const QString &dateText = dateTexts.at(i);
+        const int count = countOfDate.value(dateText);
+        const QString stem = dateText + (count > 1 ? dateSuffix(usedOfDate[dateText]++, count) : QString());
+
+        QStringList names = groups.value(heads.at(i));
+        if (names.isEmpty())
+            names << heads.at(i);
+        for (const QString &name : std::as_const(names)) {
+            const QString extension = extensionOf(name).toLower();
+            QString newName = stem + extension;
+            // Lower-casing the extension can make two members alike ("IMG_1.jpg",
+            // "img_1.JPG"); the later one is numbered rather than left to clash.
+            for (int number = 2; builder.isNewNameTaken(newName); ++number)
+                newName = stem + QLatin1Char('-') + QString::number(number) + extension;
+            builder.add(name, newName);
+        }
+    }
+    return builder.take();
+}
+
+RenamePlan planAppend(const QStringList &names, const QString &text, int patternLength)
+{
+    PlanBuilder builder;
+    for (const QString &name : names) {
+        const qsizetype dot = extensionDot(name);
+        if (dot < 0 || dot < patternLength)
+            builder.add(name, name + text);
+        else
+            builder.add(name, name.left(dot) + text + name.mid(dot));
+    }
+    return builder.take();
+}
+
+RenamePlan planReplace(const QStringList &names, int patternLength, const QString &search,
+                       const QString &replacement, Qt::CaseSensitivity cs)
+{
+    PlanBuilder builder;
+    if (search.isEmpty() || patternLength < 0)
+        return builder.take();
+    for (const QString &name : names) {
+        // The split of "^(.{n})(.+)(\.[\d\w]+)\z", done by hand so that the date part is
+        // counted in the same UTF-16 units as the pattern (the expression would count a
+        // character outside the basic plane once).
+        const qsizetype dot = extensionDot(name);
+        if (dot <= patternLength)
+            continue;
+        QString middle = name.mid(patternLength, dot - patternLength);
+        if (!middle.contains(search, cs))
+            continue;
+        middle.replace(search, replacement, cs);
+        builder.add(name, name.left(patternLength) + middle + name.mid(dot));
+    }
+    return builder.take();
+}
+
+std::optional<qint32> shiftSeconds(qint64 days, qint64 hours, qint64 minutes, qint64 seconds)
+{
+    qint64 fromDays, fromHours, fromMinutes, total;
+    if (qMulOverflow(days, qint64(86400), &fromDays) || qMulOverflow(hours, qint64(3600), &fromHours)
+        || qMulOverflow(minutes, qint64(60), &fromMinutes)
+        || qAddOverflow(fromDays, fromHours, &total) || qAddOverflow(total, fromMinutes, &total)
+        || qAddOverflow(total, seconds, &total)) {
+        return std::nullopt;
+    }
+    if (total < std::numeric_limits<qint32>::min() || total > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(total);
+}
+
+RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 seconds)
+{
+    PlanBuilder builder;
+    for (const QString &name : names) {
+        DateFields date;
+        if (!parseDateName(name, pattern, date)) {
+            builder.skip(name, QStringLiteral("the name does not start with a date in the pattern %1").arg(pattern));
+            continue;
+        }
+        if (const QString problem = notARealMoment(date); !problem.isEmpty()) {
+            builder.skip(name, problem);
+            continue;
+        }
+        // Elapsed time, not clock time: through UTC, so a daylight-saving change on the
+        // way shows in the written clock time. A clock time in the spring gap lands on the
+        // same moment as one an hour later; the clash this causes is caught by the builder.
+        const std::optional<qint64> start = localSecsSinceEpoch(
+            QDate(date.year, date.month, date.day), QTime(date.hour, date.minute, date.second));
+        const QDateTime shifted = start
+            ? QDateTime::fromSecsSinceEpoch(*start + seconds, Qt::LocalTime)
+            : QDateTime();
+        // A year before 1 has no digits a pattern could write without losing its sign.
+        if (!shifted.isValid() || shifted.date().year() < 1) {
+            builder.skip(name, QStringLiteral("the shifted date lies outside the years a name can hold"));
+            continue;
+        }
+        const QDate day = shifted.date();
+        const QTime time = shifted.time();
+        const DateFields moved{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+        builder.add(name, formatDateName(pattern, moved) + name.mid(pattern.size()));
+    }
+    return builder.take();
+}
+
+RenamePlan planConvertPattern(const QStringList &names, const QString &fromPattern,
+                              const QString &toPattern)
+{
+    PlanBuilder builder;
+    for (const QString &name : names) {
+        DateFields date;
+        if (!parseDateName(name, fromPattern, date)) {
+            builder.skip(name, QStringLiteral("the name does not start with a date in the pattern %1").arg(fromPattern));
+            continue;
+        }
+        // Rest and extension of "^(.{n})(.*)(\.[\d\w]+)\z" are carried over as they stand,
+        // so together they are all that follows the date part; a name without extension
+        // keeps that whole text too instead of losing it.
+        builder.add(name, formatDateName(toPattern, date) + name.mid(fromPattern.size()));
+    }
+    return builder.take();
+}

@@ -32,25 +32,33 @@ struct RenamePlan
 // its group's names (head first; a lone name maps to itself). The date of a group is read
 // from its head with reader (absolute path made from folderPath) and written with pattern;
 // every name of the group gets date + letter + its own extension in lower case. Heads
-// with equal dates get the letters a, b, c ... in file order, neighbours or not; a run of
-// more than 26 goes on so that the suffixes stay unique and sort in order. A head whose
-// date cannot be read makes the whole plan invalid with error "Date not found for " + name.
+// with equal dates get the letters a, b, c ... in file order, neighbours or not (see
+// dateSuffix); a date that occurs once gets none. Two names of one group that would get
+// the same new name ("IMG_1.jpg" and "img_1.JPG") are told apart by "-2", "-3" ... before
+// the extension of the later one. A head whose date cannot be read makes the whole plan
+// invalid with error "Date not found for " + name, and no names at all.
 RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
                             const QMap<QString, QStringList> &groups, DateReader reader,
                             const QString &pattern);
 
 // The suffix of the index-th of count heads that share one date (count >= 2): "a".."z"
-// for up to 26, a longer run continues so that the suffixes stay distinct and in order.
+// for up to 26; a longer run gives every head the same number of letters, as few as the
+// run allows ("aa", "ab" ... "zz", then "aaa" ...), so the suffixes stay distinct and sort
+// in run order. Empty when index is not in 0 .. count - 1.
 QString dateSuffix(int index, int count);
 
 // Appends text just before each name's extension; a name without extension takes the
-// text at its end.
-RenamePlan planAppend(const QStringList &names, const QString &text);
+// text at its end. patternLength is the length of the date part the names start with: a
+// dot inside it starts no extension, so "2014.11.29-13.05.07" (no extension) becomes
+// "2014.11.29-13.05.07-Paris", not "2014.11.29-13.05-Paris.07". An empty text plans every
+// name onto itself.
+RenamePlan planAppend(const QStringList &names, const QString &text, int patternLength = 0);
 
 // Replaces every occurrence of search in the part between the date part (the first
 // patternLength characters) and the extension. Names whose middle does not contain the
 // search text, or that have nothing between date part and extension, are left out (not
-// reported: they are simply not part of the batch).
+// reported: they are simply not part of the batch); an empty search text leaves out all.
+// Names that would end on the same new name: the later ones are skipped and reported.
 RenamePlan planReplace(const QStringList &names, int patternLength, const QString &search,
                        const QString &replacement, Qt::CaseSensitivity cs);
 
@@ -61,11 +69,15 @@ std::optional<qint32> shiftSeconds(qint64 days, qint64 hours, qint64 minutes, qi
 // Shifts the date in each name (read with pattern) by seconds of elapsed time: local time
 // to UTC, add, back to local time, so a shift across a daylight-saving change moves the
 // clock time by the shift plus or minus the change. A name whose date cannot be read, or
-// is no real calendar date and time (31 February, second 75), is skipped and reported.
+// is no real calendar date and time (31 February, second 75), is skipped and reported, as
+// is a name whose shifted date ends on a new name the batch already holds or lies before
+// year 1. A clock time the local clock skipped (the spring gap) is read as the clock before
+// the change would have shown it: 02:30 is the moment of 03:30, so the two can clash.
 RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 seconds);
 
 // Rewrites the date part of each name from one pattern to the other, keeping the rest and
 // the extension (whose case is kept). A name without extension keeps all that follows its
-// date part. A name that does not start with a date in fromPattern is skipped.
+// date part. A name that does not start with a date in fromPattern is skipped, and so is
+// a name that would get the same new name as an earlier one (a pattern without seconds).
 RenamePlan planConvertPattern(const QStringList &names, const QString &fromPattern,
                               const QString &toPattern);

@@ -1,1 +1,441 @@
 #include "core/capturedate.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <libexif/exif-data.h>
+#include <libexif/exif-utils.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+// Where the walk for DateTimeOriginal and Orientation looks, in this order.
+constexpr ExifIfd kSearchOrder[] = {EXIF_IFD_0, EXIF_IFD_1, EXIF_IFD_EXIF, EXIF_IFD_GPS,
+                                    EXIF_IFD_INTEROPERABILITY};
+
+struct FileCloser
+{
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct ExifDataReleaser
+{
+    void operator()(ExifData *data) const { exif_data_unref(data); }
+};
+using ExifDataPtr = std::unique_ptr<ExifData, ExifDataReleaser>;
+
+// A window on the start of a file. Only the few bytes of each segment header are looked
+// at, so one read usually covers the whole walk up to the EXIF block.
+class FileWindow
+{
+public:
+    explicit FileWindow(std::FILE *file) : m_file(file) {}
+
+    // The n bytes from pos (n at most kSize), or nullptr when the file ends first.
+    const unsigned char *bytes(quint64 pos, size_t n)
+    {
+        if (n > kSize)
+            return nullptr;
+        if (pos >= m_start && pos - m_start <= m_length && n <= m_length - (pos - m_start))
+            return m_buffer + (pos - m_start);
+        if (!seek(pos))
+            return nullptr;
+        m_start = pos;
+        m_length = std::fread(m_buffer, 1, kSize, m_file);
+        m_position = pos + m_length;
+        return n <= m_length ? m_buffer : nullptr;
+    }
+
+    // Copies n bytes from pos into out, taking what the window already holds and reading
+    // only the rest; false when the file ends first.
+    bool copy(quint64 pos, size_t n, std::vector<unsigned char> &out)
+    {
+        out.resize(n);
+        size_t done = 0;
+        if (pos >= m_start && pos - m_start < m_length) {
+            done = std::min(n, size_t(m_length - (pos - m_start)));
+            std::memcpy(out.data(), m_buffer + (pos - m_start), done);
+        }
+        if (done == n)
+            return true;
+        if (!seek(pos + done))
+            return false;
+        const size_t got = std::fread(out.data() + done, 1, n - done, m_file);
+        m_position = pos + done + got;
+        return got == n - done;
+    }
+
+private:
+    bool seek(quint64 pos)
+    {
+        if (pos == m_position)
+            return true;
+        if (pos > quint64(LONG_MAX) || std::fseek(m_file, long(pos), SEEK_SET) != 0)
+            return false;
+        m_position = pos;
+        return true;
+    }
+
+    static constexpr size_t kSize = 8192;
+    std::FILE *m_file;
+    unsigned char m_buffer[kSize];
+    quint64 m_start = 0;
+    size_t m_length = 0;
+    quint64 m_position = 0;
+};
+
+quint32 bigEndian16(const unsigned char *p)
+{
+    return quint32(p[0]) << 8 | p[1];
+}
+
+quint32 bigEndian32(const unsigned char *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// Finds the first APP1 segment that starts with the EXIF header in the JPEG stream whose
+// segments begin at pos (just after its start-of-image marker) and copies its payload,
+// header included. Any marker segment may come before it; the image data or the end of
+// the image ends the search.
+bool readExifSegment(FileWindow &window, quint64 pos, std::vector<unsigned char> &payload)
+{
+    // Real files have a few dozen segments before the image data; the cap only keeps a
+    // crafted file of tiny segments from keeping us busy.
+    for (int segment = 0; segment < 1024; ++segment) {
+        const unsigned char *p = window.bytes(pos, 1);
+        if (!p || *p != 0xFF)
+            return false;
+        // Fill bytes may stand before a marker. A run of thousands is no JPEG but erased
+        // flash memory, which reads as 0xFF to the end of the file.
+        int fill = 0;
+        while ((p = window.bytes(pos + 1, 1)) && *p == 0xFF && ++fill < 1024)
+            ++pos;
+        if (!p || *p == 0xFF)
+            return false;
+        const unsigned char marker = *p;
+        pos += 2;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a length
+        if (marker == 0xD9 || marker == 0xDA || marker == 0x00)
+            return false; // end of image, image data, or a stuffed byte out of place
+        const unsigned char *header = window.bytes(pos, 2 + sizeof kExifHeader);
+        const unsigned char *lengthBytes = header ? header : window.bytes(pos, 2);
+        if (!lengthBytes)
+            return false;
+        const quint32 length = bigEndian16(lengthBytes); // counts its own two bytes
+        if (length < 2)
+            return false;
+        if (marker == 0xE1 && header && length >= 2 + sizeof kExifHeader
+            && std::memcmp(header + 2, kExifHeader, sizeof kExifHeader) == 0)
+            return window.copy(pos + 2, length - 2, payload);
+        pos += length;
+    }
+    return false;
+}
+
+// The EXIF block of a JPEG file, or of the JPEG preview inside a Fuji RAF file, the two
+// kinds of picture libexif's own loader reads. Reading just the segment, instead of
+// feeding the loader the file in small pieces, keeps a folder's worth of reads quick.
+bool readExifBlock(const QString &path, std::vector<unsigned char> &payload)
+{
+    // The file system's own encoding, so that names outside Latin-1 are found.
+    FilePtr file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file)
+        return false;
+    // The window does its own buffering; a second buffer would only copy everything twice.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    FileWindow window(file.get());
+    const unsigned char *start = window.bytes(0, 2);
+    if (!start)
+        return false;
+    if (start[0] == 0xFF && start[1] == 0xD8)
+        return readExifSegment(window, 2, payload);
+    // Fuji RAF: the offset of the embedded JPEG stands big-endian at byte 84.
+    const unsigned char *raf = window.bytes(0, 88);
+    if (!raf || std::memcmp(raf, "FUJIFILM", 8) != 0)
+        return false;
+    const quint64 jpegStart = bigEndian32(raf + 84);
+    const unsigned char *soi = window.bytes(jpegStart, 2);
+    if (!soi || soi[0] != 0xFF || soi[1] != 0xD8)
+        return false;
+    return readExifSegment(window, jpegStart + 2, payload);
+}
+
+// Hides the maker note from libexif in our copy of the block. libexif interprets every
+// maker note it knows while loading, although none of our readers looks at one; that
+// costs more than reading the rest of the block, and most of libexif's known faults with
+// damaged files lay in those parsers. A format of 0 has no size, so libexif drops the
+// entry. Anything out of bounds or unexpected leaves the block as it is.
+void hideMakerNote(std::vector<unsigned char> &payload)
+{
+    if (payload.size() < sizeof kExifHeader + 8)
+        return;
+    unsigned char *tiff = payload.data() + sizeof kExifHeader;
+    const quint64 size = payload.size() - sizeof kExifHeader;
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return;
+    auto u16 = [big](const unsigned char *p) -> quint32 {
+        return big ? quint32(p[0]) << 8 | p[1] : quint32(p[1]) << 8 | p[0];
+    };
+    auto u32 = [big, &u16](const unsigned char *p) -> quint32 {
+        return big ? u16(p) << 16 | u16(p + 2) : u16(p + 2) << 16 | u16(p);
+    };
+    // The entry with the tag in the IFD at offset, or null.
+    auto findIn = [&](quint64 offset, quint32 tag) -> unsigned char * {
+        if (offset + 2 > size)
+            return nullptr;
+        const quint32 count = u16(tiff + offset);
+        for (quint32 i = 0; i < count && offset + 2 + 12 * (i + 1) <= size; ++i) {
+            unsigned char *entry = tiff + offset + 2 + 12 * i;
+            if (u16(entry) == tag)
+                return entry;
+        }
+        return nullptr;
+    };
+    const unsigned char *exifPointer = findIn(u32(tiff + 4), EXIF_TAG_EXIF_IFD_POINTER);
+    if (!exifPointer)
+        return;
+    if (unsigned char *makerNote = findIn(u32(exifPointer + 8), EXIF_TAG_MAKER_NOTE)) {
+        makerNote[2] = 0;
+        makerNote[3] = 0;
+    }
+}
+
+// The parsed EXIF data of the file, or null. The data is taken as stored: no entry is
+// dropped for standing in an unusual IFD and nothing is "fixed" into the shape the EXIF
+// standard asks for, so the walks below see every entry in its stored order and format.
+// No log is attached, so libexif stays silent about damaged data.
+ExifDataPtr loadExif(const QString &path)
+{
+    std::vector<unsigned char> payload;
+    if (!readExifBlock(path, payload) || payload.size() < sizeof kExifHeader)
+        return {};
+    hideMakerNote(payload);
+    ExifDataPtr data(exif_data_new());
+    if (!data)
+        return {};
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_set_option(data.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
+    exif_data_load_data(data.get(), payload.data(), unsigned(payload.size()));
+    return data;
+}
+
+// The first entry with the tag in the search order, or null.
+const ExifEntry *findEntry(const ExifData *data, ExifTag tag)
+{
+    for (ExifIfd ifd : kSearchOrder) {
+        const ExifContent *content = data->ifd[ifd];
+        if (!content || !content->entries)
+            continue;
+        for (unsigned int i = 0; i < content->count; ++i) {
+            const ExifEntry *entry = content->entries[i];
+            if (entry && entry->tag == tag)
+                return entry;
+        }
+    }
+    return nullptr;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Reads "YYYY?MM?DD?hh?mm?ss" from the first 19 characters. Separators are not looked
+// at, since cameras and tools write all sorts of them. Cameras without a set clock write
+// blanks or zeros; such values and anything else that is no calendar date and time are
+// refused, so no file is ever named by a date that never was. Any four-digit year counts;
+// a second of 60 is kept for the leap second the format allows.
+bool parseExifDate(const unsigned char *text, DateFields &date)
+{
+    auto number = [text](int first, int count, int &field) {
+        field = 0;
+        for (int i = first; i < first + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            field = field * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    DateFields read;
+    if (!number(0, 4, read.year) || !number(5, 2, read.month) || !number(8, 2, read.day)
+        || !number(11, 2, read.hour) || !number(14, 2, read.minute) || !number(17, 2, read.second))
+        return false;
+    if (read.month < 1 || read.month > 12 || read.day < 1 || read.day > daysInMonth(read.year, read.month)
+        || read.hour > 23 || read.minute > 59 || read.second > 60)
+        return false;
+    date = read;
+    return true;
+}
+
+// The first value of an integer entry, whatever integer format a camera chose instead of
+// the SHORT the Orientation tag should have (libexif's loader converts them the same way
+// when it fixes data up); -1 when there is none or the entry holds no integers.
+int firstIntegerValue(const ExifEntry *entry, ExifByteOrder order)
+{
+    if (!entry->data || entry->components < 1)
+        return -1;
+    const unsigned int size = entry->size;
+    switch (entry->format) {
+    case EXIF_FORMAT_SHORT:
+        return size >= 2 ? exif_get_short(entry->data, order) : -1;
+    case EXIF_FORMAT_SSHORT:
+        return size >= 2 ? exif_get_sshort(entry->data, order) : -1;
+    case EXIF_FORMAT_LONG:
+        return size >= 4 ? int(qMin<ExifLong>(exif_get_long(entry->data, order), INT_MAX)) : -1;
+    case EXIF_FORMAT_SLONG:
+        return size >= 4 ? int(exif_get_slong(entry->data, order)) : -1;
+    case EXIF_FORMAT_BYTE:
+    case EXIF_FORMAT_SBYTE:
+        return size >= 1 ? entry->data[0] : -1;
+    default:
+        return -1;
+    }
+}
+
+// The text of an ASCII entry; false when it is not zero-terminated within its data.
+bool asciiText(const ExifEntry *entry, QByteArray &text)
+{
+    if (entry->format != EXIF_FORMAT_ASCII || !entry->data)
+        return false;
+    const void *zero = std::memchr(entry->data, 0, entry->size);
+    if (!zero)
+        return false;
+    text = QByteArray(reinterpret_cast<const char *>(entry->data),
+                      int(static_cast<const unsigned char *>(zero) - entry->data));
+    return true;
+}
+
+// Degrees, minutes and seconds as three unsigned RATIONALs. Fewer components, a signed
+// or other format, or data shorter than the count claims give no value.
+bool gpsCoordinate(const ExifEntry *entry, ExifByteOrder order, double &value)
+{
+    const unsigned int rationalSize = exif_format_get_size(EXIF_FORMAT_RATIONAL);
+    if (entry->format != EXIF_FORMAT_RATIONAL || !entry->data || entry->components < 3
+        || quint64(entry->components) * rationalSize > entry->size)
+        return false;
+    double parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const ExifRational rational = exif_get_rational(entry->data + i * rationalSize, order);
+        parts[i] = rational.denominator == 0 ? 0.0 : double(rational.numerator) / rational.denominator;
+    }
+    value = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+    return true;
+}
+
+} // namespace
+
+bool fileModifiedDate(const QString &path, DateFields &date)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QDateTime modified = info.lastModified().toLocalTime();
+    if (!modified.isValid())
+        return false;
+    const QDate day = modified.date();
+    const QTime time = modified.time();
+    date = DateFields{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+    return true;
+}
+
+bool exifDateTimeOriginal(const QString &path, DateFields &date)
+{
+    const ExifDataPtr data = loadExif(path);
+    if (!data)
+        return false;
+    // Only the first entry counts, even when it is unusable.
+    const ExifEntry *entry = findEntry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
+    if (!entry || !entry->data || entry->size < 19
+        || std::memchr(entry->data, 0, 19) != nullptr)
+        return false;
+    return parseExifDate(entry->data, date);
+}
+
+int exifOrientation(const QString &path)
+{
+    const ExifDataPtr data = loadExif(path);
+    if (!data)
+        return 0;
+    const ExifEntry *entry = findEntry(data.get(), EXIF_TAG_ORIENTATION);
+    if (!entry)
+        return 0;
+    switch (firstIntegerValue(entry, exif_data_get_byte_order(data.get()))) {
+    case 3:
+        return 180;
+    case 6:
+        return 90;
+    case 8:
+        return 270;
+    default:
+        return 0;
+    }
+}
+
+bool exifGpsPosition(const QString &path, double &latitude, double &longitude)
+{
+    const ExifDataPtr data = loadExif(path);
+    if (!data)
+        return false;
+    const ExifContent *gps = data->ifd[EXIF_IFD_GPS];
+    if (!gps || !gps->entries)
+        return false;
+    const ExifByteOrder order = exif_data_get_byte_order(data.get());
+    // 0 or false: unset. libexif keeps only the first entry of a tag in an IFD, so each
+    // of the four is decided by one entry at most.
+    int latitudeSign = 0;
+    int longitudeSign = 0;
+    bool latitudeRead = false;
+    bool longitudeRead = false;
+    double latitudeValue = 0;
+    double longitudeValue = 0;
+    for (unsigned int i = 0; i < gps->count; ++i) {
+        const ExifEntry *entry = gps->entries[i];
+        if (!entry)
+            continue;
+        QByteArray text;
+        switch (int(entry->tag)) {
+        case EXIF_TAG_GPS_LATITUDE_REF:
+        case EXIF_TAG_GPS_LONGITUDE_REF:
+            if (entry->format == EXIF_FORMAT_ASCII) {
+                const char *negative = entry->tag == EXIF_TAG_GPS_LATITUDE_REF ? "S" : "W";
+                int &sign = entry->tag == EXIF_TAG_GPS_LATITUDE_REF ? latitudeSign : longitudeSign;
+                // An unterminated reference is refused: its text would be a guess.
+                sign = !asciiText(entry, text) ? 0 : text == negative ? -1 : 1;
+            }
+            break;
+        case EXIF_TAG_GPS_LATITUDE:
+            latitudeRead = gpsCoordinate(entry, order, latitudeValue);
+            break;
+        case EXIF_TAG_GPS_LONGITUDE:
+            longitudeRead = gpsCoordinate(entry, order, longitudeValue);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!latitudeSign || !longitudeSign || !latitudeRead || !longitudeRead)
+        return false;
+    latitude = latitudeSign * latitudeValue;
+    longitude = longitudeSign * longitudeValue;
+    return true;
+}

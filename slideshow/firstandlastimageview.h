@@ -18,4 +18,18 @@ public:
     void hideImages();
     void setDirectory(QDir &folder);
     void resetSize();
+
+private:
+    void showIn(QLabel *label, const QString &name);
+    void loadPlaceholders();
+    void applySize();
+    const QPixmap &placeholderFor(const QString &name) const;
+
+    QDir *m_folder;
+    QLabel *m_firstLabel;
+    QLabel *m_lastLabel;
+    QPixmap m_imagePlaceholder;
+    QPixmap m_audioPlaceholder;
+    QPixmap m_videoPlaceholder;
+    QPixmap m_otherPlaceholder;
 };

@@ -1,0 +1,101 @@
+// The first and the last file of the selection, loaded at once, without steps or cache.
+#include "slideshow/firstandlastimageview.h"
+
+#include "core/appdir.h"
+#include "core/mediakinds.h"
+#include "core/settings.h"
+#include "slideshow/imageselectionview.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+// A hand-edited store (or the settings dialog while a number is half typed) can hold any
+// number; a stray value must not ask for a gigantic or an empty picture.
+int imageSizeSetting()
+{
+    return qBound(1, readFirstAndLastImageSize(), 1000);
+}
+
+} // namespace
+
+FirstAndLastImageView::FirstAndLastImageView(QDir &folder, QWidget *parent)
+    : QWidget(parent), m_folder(&folder), m_firstLabel(new QLabel), m_lastLabel(new QLabel)
+{
+    setObjectName(QStringLiteral("firstAndLastImageView"));
+    m_firstLabel->setObjectName(QStringLiteral("firstImageLabel"));
+    m_lastLabel->setObjectName(QStringLiteral("lastImageLabel"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0); // the pictures are as high as the strip
+    layout->addWidget(m_firstLabel);
+    layout->addWidget(m_lastLabel);
+    hideImages();
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    loadPlaceholders();
+    applySize();
+}
+
+void FirstAndLastImageView::showFirst(const QString &name)
+{
+    showIn(m_firstLabel, name);
+}
+
+void FirstAndLastImageView::showLast(const QString &name)
+{
+    showIn(m_lastLabel, name);
+}
+
+void FirstAndLastImageView::hideImages()
+{
+    m_firstLabel->hide();
+    m_lastLabel->hide();
+}
+
+void FirstAndLastImageView::setDirectory(QDir &folder)
+{
+    m_folder = &folder;
+}
+
+void FirstAndLastImageView::resetSize()
+{
+    hideImages();
+    loadPlaceholders();
+    applySize();
+}
+
+void FirstAndLastImageView::showIn(QLabel *label, const QString &name)
+{
+    const QImage image = loadPreviewImage(m_folder->absoluteFilePath(name), imageSizeSetting());
+    label->setPixmap(image.isNull() ? placeholderFor(name) : QPixmap::fromImage(image));
+    label->show();
+}
+
+void FirstAndLastImageView::loadPlaceholders()
+{
+    const int size = imageSizeSetting();
+    const QDir dir = appDir();
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-image.jpg")), m_imagePlaceholder, size, 255);
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-audio.jpg")), m_audioPlaceholder, size, 255);
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-video.jpg")), m_videoPlaceholder, size, 255);
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-default.jpg")), m_otherPlaceholder, size, 255);
+}
+
+void FirstAndLastImageView::applySize()
+{
+    const int size = imageSizeSetting();
+    setFixedHeight(size);
+    setMinimumWidth(2 * size);
+}
+
+const QPixmap &FirstAndLastImageView::placeholderFor(const QString &name) const
+{
+    if (isImageFile(name))
+        return m_imagePlaceholder;
+    if (isVideoFile(name))
+        return m_videoPlaceholder;
+    if (isAudioFile(name))
+        return m_audioPlaceholder;
+    return m_otherPlaceholder;
+}

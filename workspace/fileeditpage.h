@@ -1,6 +1,8 @@
 // The workspace page: a folder's unrenamed files and work files, and every rename of them.
 #pragma once
 
+#include "core/capturedate.h"
+
 #include <QDir>
 #include <QMap>
 #include <QSplitter>
@@ -8,6 +10,7 @@
 
 class QAction;
 class QComboBox;
+class QGroupBox;
 class QListWidget;
 class QPushButton;
 class FirstAndLastImageView;
@@ -39,4 +42,65 @@ public:
 
 public slots:
     void fileRefresh();
+
+private slots:
+    void unrenamedFilesChanged();
+    void editFilesChanged();
+    void renameToDateFile();
+    void renameToDateMeta();
+    void slideShow();
+
+    void ShowContextThis(const QPoint &pos);
+    void ShowContextMenuGrouping(const QPoint &pos);
+    void ShowContextRenameToDateFormat1(const QPoint &pos);
+    void ShowContextRenameToDateFormat2(const QPoint &pos);
+    void ShowContextDateModified(const QPoint &pos);
+    void ShowContextDatePictureTaken(const QPoint &pos);
+    void ShowContextAppendText(const QPoint &pos);
+    void ShowContextSearchReplace(const QPoint &pos);
+    void ShowContextShiftTimeName(const QPoint &pos);
+    void ShowContextRenameFile(const QPoint &pos);
+
+private:
+    void refreshLists(int mode);
+    void renameToDate(DateReader reader);
+
+    // The selected work files in file order.
+    QStringList selectedWorkFiles() const;
+    // The heads of the selected unrenamed items in file order, each head's group (head
+    // first), and whether every head is a JPEG. Read from the items' data, never from
+    // their texts, so a name holding ":" stays one name.
+    void selectedUnrenamedFiles(QStringList &heads, QMap<QString, QStringList> &groups,
+                                bool &allJpeg) const;
+    QString singleSelectedFile() const;
+
+    // Steps the two selection handlers share: the slideshow and rename-file rules.
+    void enableSingleFileActions(const QStringList &workFiles, const QStringList &heads);
+
+    QWidget *m_mainWindow;
+    QAction *m_renameByFileDateAction;
+    QAction *m_renameByExifDateAction;
+    QAction *m_appendAction;
+    QAction *m_searchReplaceAction;
+    QAction *m_shiftAction;
+    QAction *m_slideshowAction;
+    QAction *m_renameFileAction;
+    // Declared before the views: both keep a reference to it.
+    QDir m_folder;
+    QComboBox *m_groupingBox = nullptr;
+    QListWidget *m_unrenamedList = nullptr;
+    QGroupBox *m_renameToDateBox = nullptr;
+    QPushButton *m_dateModifiedButton = nullptr;
+    QPushButton *m_datePictureTakenButton = nullptr;
+    QListWidget *m_workList = nullptr;
+    FirstAndLastImageView *m_firstAndLastView = nullptr;
+    ImageSelectionView *m_imageSelectionView = nullptr;
+    QPushButton *m_appendButton = nullptr;
+    QPushButton *m_searchReplaceButton = nullptr;
+    QPushButton *m_shiftButton = nullptr;
+    QPushButton *m_renameFileButton = nullptr;
+    // The lists' contents in display order; each unrenamed item also carries its group
+    // as item data.
+    QList<QStringList> m_unrenamedItems;
+    QStringList m_workFiles;
 };

@@ -1,0 +1,874 @@
+// The workspace page: its two lists, the selection rules, help menus and rename to date.
+#include "workspace/fileeditpage.h"
+
+#include "app/helppage.h"
+#include "core/fileorder.h"
+#include "core/settings.h"
+#include "slideshow/imageselectionview.h"
+#include "tests/support/modaldriver.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/testsettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString samples = QStringLiteral(KESTRUNE_SAMPLES_DIR);
+
+// The page with the seven actions a main window would hand it.
+struct PageFixture
+{
+    QAction byFileDate{QStringLiteral("Rename to Date Format - File Date Modified...")};
+    QAction byExifDate{QStringLiteral("Rename to Date Format - EXIF Date Picture Taken...")};
+    QAction append{QStringLiteral("Append Text...")};
+    QAction searchReplace{QStringLiteral("Search and Replace...")};
+    QAction shift{QStringLiteral("Shift Time Name...")};
+    QAction renameFile{QStringLiteral("Rename File...")};
+    QAction slideshow{QStringLiteral("Slideshow")};
+    std::unique_ptr<FileEditPage> page;
+
+    explicit PageFixture(const QString &folder, const QString &startFile = {})
+        : page(std::make_unique<FileEditPage>(folder, startFile, nullptr, &byFileDate, &byExifDate,
+                                              &append, &searchReplace, &shift, &renameFile,
+                                              &slideshow))
+    {
+    }
+
+    template<typename T = QWidget>
+    T *child(const QString &name) const { return page->findChild<T *>(name); }
+    QListWidget *unrenamed() const { return child<QListWidget>(QStringLiteral("unrenamedList")); }
+    QListWidget *work() const { return child<QListWidget>(QStringLiteral("workList")); }
+    ImageSelectionView *thumbnails() const
+    {
+        return child<ImageSelectionView>(QStringLiteral("imageSelectionView"));
+    }
+
+    // Picks a grouping entry the way a user does, which activates it.
+    void setGrouping(int mode) const
+    {
+        auto *box = child<QComboBox>(QStringLiteral("groupingBox"));
+        while (box->currentIndex() > mode)
+            QTest::keyClick(box, Qt::Key_Up);
+        while (box->currentIndex() < mode)
+            QTest::keyClick(box, Qt::Key_Down);
+    }
+
+    // The button of each control and its partner action; the slideshow has no button.
+    QList<std::tuple<QString, QPushButton *, QAction *>> controls() const
+    {
+        return {
+            {"dateModified", child<QPushButton>("dateModifiedButton"), const_cast<QAction *>(&byFileDate)},
+            {"datePictureTaken", child<QPushButton>("datePictureTakenButton"), const_cast<QAction *>(&byExifDate)},
+            {"append", child<QPushButton>("appendButton"), const_cast<QAction *>(&append)},
+            {"searchReplace", child<QPushButton>("searchReplaceButton"), const_cast<QAction *>(&searchReplace)},
+            {"shift", child<QPushButton>("shiftButton"), const_cast<QAction *>(&shift)},
+            {"renameFile", child<QPushButton>("renameFileButton"), const_cast<QAction *>(&renameFile)},
+            {"slideshow", nullptr, const_cast<QAction *>(&slideshow)},
+        };
+    }
+
+    // The names of the enabled controls; a button and its action that disagree show as
+    // "name?" so the comparison fails.
+    QStringList enabledControls() const
+    {
+        QStringList names;
+        for (const auto &[name, button, action] : controls()) {
+            if (button && button->isEnabled() != action->isEnabled())
+                names << name + QLatin1Char('?');
+            else if (action->isEnabled())
+                names << name;
+        }
+        return names;
+    }
+};
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result << list->item(row)->text();
+    return result;
+}
+
+QStringList selectedTexts(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->isSelected())
+            result << list->item(row)->text();
+    }
+    return result;
+}
+
+QList<QStringList> groups(const QListWidget *list)
+{
+    QList<QStringList> result;
+    for (int row = 0; row < list->count(); ++row)
+        result << list->item(row)->data(Qt::UserRole).toStringList();
+    return result;
+}
+
+// Selects rows first..last as one range, as a Shift click does.
+void selectRows(QListWidget *list, int first, int last)
+{
+    list->selectionModel()->select(QItemSelection(list->model()->index(first, 0),
+                                                  list->model()->index(last, 0)),
+                                   QItemSelectionModel::ClearAndSelect);
+}
+
+void selectAll(QListWidget *list)
+{
+    selectRows(list, 0, list->count() - 1);
+}
+
+// Answers dialogs in order while action runs. Every dialog beyond the expected ones is
+// recorded by its title and text and closed, so an unexpected dialog fails the test instead
+// of hanging it. Steps only record and click.
+struct DialogRun
+{
+    int answered = 0;
+    QStringList unexpected;
+};
+
+DialogRun runWithDialogs(const std::function<void()> &action,
+                         const QList<std::function<void(QWidget *)>> &steps)
+{
+    DialogRun run;
+    QList<std::function<void(QWidget *)>> all;
+    for (const auto &step : steps)
+        all << [&run, step](QWidget *dialog) { ++run.answered; step(dialog); };
+    for (int i = 0; i < 5; ++i) {
+        all << [&run](QWidget *dialog) {
+            const auto *box = qobject_cast<QMessageBox *>(dialog);
+            run.unexpected << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : QString());
+            if (auto *d = qobject_cast<QDialog *>(dialog))
+                d->reject();
+        };
+    }
+    ModalDriver driver(all);
+    action();
+    return run;
+}
+
+// A step for a dialog: clicks the named button, or rejects a dialog that has none (the
+// wrong dialog came up; the test sees it in what was recorded).
+void clickButton(QWidget *dialog, const char *name)
+{
+    if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name)))
+        button->click();
+    else if (auto *d = qobject_cast<QDialog *>(dialog))
+        d->reject();
+}
+
+// A step for a message box: records its text and whether it stands alone with one OK button.
+std::function<void(QWidget *)> answerMessage(QString &text, bool &plainBox)
+{
+    return [&text, &plainBox](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box) {
+            text = QStringLiteral("<not a message box: %1>").arg(dialog->windowTitle());
+            clickButton(dialog, "cancelButton");
+            return;
+        }
+        text = box->text();
+        plainBox = !box->parentWidget() && box->buttons().size() == 1
+            && box->button(QMessageBox::Ok);
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    };
+}
+
+// A step for the "Rename files" preview: records its lines, then runs extra (to change the
+// folder behind the preview's back) and clicks the named button.
+std::function<void(QWidget *)> answerPreview(QStringList &lines, const char *button,
+                                             std::function<void()> extra = {})
+{
+    return [&lines, button, extra](QWidget *dialog) {
+        if (dialog->windowTitle() != QLatin1String("Rename files")) {
+            lines << QStringLiteral("<not the preview: %1>").arg(dialog->windowTitle());
+        } else if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("previewList"))) {
+            lines = texts(list);
+        }
+        if (extra)
+            extra();
+        clickButton(dialog, button);
+    };
+}
+
+QDateTime at(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// The help menus record their entries and pick the first one; the browser records the page.
+QList<HelpEntry> shownEntries;
+QList<QUrl> openedPages;
+bool chooseEntry = true;
+
+} // namespace
+
+class tst_FileEditPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyFolder_data();
+    void emptyFolder();
+    void listContents_data();
+    void listContents();
+    void rebuilds_data();
+    void rebuilds();
+    void scrollPositionKept();
+    void selectionRules_data();
+    void selectionRules();
+    void selectFile_data();
+    void selectFile();
+    void startFile_data();
+    void startFile();
+    void helpMenus_data();
+    void helpMenus();
+
+    void renameByExifDate_data();
+    void renameByExifDate();
+    void renameByFileDate_data();
+    void renameByFileDate();
+    void renameOnButtonPress();
+    void renameConflict();
+    void dateNotFound_data();
+    void dateNotFound();
+    void failureReport_data();
+    void failureReport();
+    void thumbnailsFollowRename();
+};
+
+void tst_FileEditPage::initTestCase()
+{
+    isolateSettings();
+    QVERIFY2(QFileInfo::exists(samples + "/Nikon D40.jpg"), qPrintable(samples));
+    setHelpPageOpenerForTesting([](const QUrl &url) { openedPages << url; });
+    setHelpMenuChooserForTesting([](const QList<HelpEntry> &entries) {
+        shownEntries << entries;
+        return chooseEntry ? 0 : -1;
+    });
+}
+
+void tst_FileEditPage::init()
+{
+    clearSettings();
+    shownEntries.clear();
+    openedPages.clear();
+    chooseEntry = true;
+}
+
+void tst_FileEditPage::cleanup()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        QVERIFY2(!window->isVisible(), qPrintable(window->metaObject()->className()));
+}
+
+void tst_FileEditPage::emptyFolder_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("empty folder") << true;
+    QTest::newRow("missing folder") << false;
+}
+
+void tst_FileEditPage::emptyFolder()
+{
+    QFETCH(bool, exists);
+    TempFolder folder;
+    PageFixture f(exists ? folder.path() : folder.filePath("missing"));
+    QCOMPARE(f.unrenamed()->count(), 0);
+    QCOMPARE(f.work()->count(), 0);
+    QCOMPARE(f.enabledControls(), QStringList());
+    f.setGrouping(1);
+    QCOMPARE(f.enabledControls(), QStringList());
+}
+
+void tst_FileEditPage::listContents_data()
+{
+    using L = QStringList;
+    using G = QList<QStringList>;
+    QTest::addColumn<L>("files");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<G>("unrenamed");
+    QTest::addColumn<L>("work");
+
+    const L img1{"IMG_1.JPG", "IMG_1.wav", "IMG_1.mov"};
+    QTest::newRow("file order") << img1 << 0 << G{{"IMG_1.wav"}, {"IMG_1.JPG"}, {"IMG_1.mov"}} << L{};
+    QTest::newRow("exact matching") << img1 << 1 << G{{"IMG_1.JPG", "IMG_1.wav", "IMG_1.mov"}} << L{};
+    QTest::newRow("number matching")
+        << L{"x.png", "IMG0042.wav", "DSC_0042.jpg"} << 2
+        << G{{"DSC_0042.jpg", "IMG0042.wav"}, {"x.png"}} << L{};
+    QTest::newRow("exact does not match numbers")
+        << L{"IMG0042.wav", "DSC_0042.jpg"} << 1 << G{{"DSC_0042.jpg"}, {"IMG0042.wav"}} << L{};
+    QTest::newRow("no JPEG head") << L{"a.png", "a.wav"} << 1 << G{{"a.wav"}, {"a.png"}} << L{};
+    QTest::newRow("work files apart, hidden left out")
+        << L{"2014.11.29-13.05.07.jpg", "IMG_2.jpg", "2014.11.29-13.05.07.wav", ".hidden.jpg"} << 0
+        << G{{"IMG_2.jpg"}} << L{"2014.11.29-13.05.07.wav", "2014.11.29-13.05.07.jpg"};
+    QTest::newRow("colon in names, grouped")
+        << L{"a:b.jpg", "a:b.wav"} << 1 << G{{"a:b.jpg", "a:b.wav"}} << L{};
+    QTest::newRow("colon in names, ungrouped")
+        << L{"a:b.jpg", "a:b.wav"} << 0 << G{{"a:b.wav"}, {"a:b.jpg"}} << L{};
+}
+
+void tst_FileEditPage::listContents()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, mode);
+    QFETCH(QList<QStringList>, unrenamed);
+    QFETCH(QStringList, work);
+    TempFolder folder;
+    for (const QString &name : files)
+        QVERIFY(folder.add(name));
+
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+    QCOMPARE(groups(f.unrenamed()), unrenamed);
+    QStringList shown;
+    for (const QStringList &group : unrenamed)
+        shown << group.join(QLatin1Char(':'));
+    QCOMPARE(texts(f.unrenamed()), shown);
+    QCOMPARE(texts(f.work()), work);
+
+    // The heads are read from the groups, never from the shown texts.
+    bool allJpeg = !unrenamed.isEmpty();
+    for (const QStringList &group : unrenamed)
+        allJpeg = allJpeg && group.first().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+    selectAll(f.unrenamed());
+    QCOMPARE(f.byExifDate.isEnabled(), allJpeg);
+    QCOMPARE(f.byFileDate.isEnabled(), !unrenamed.isEmpty());
+}
+
+// Every operation that rebuilds the lists sees a file added behind the page's back, and
+// the pattern as it is now.
+void tst_FileEditPage::rebuilds_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("fileRefresh") << 0;
+    QTest::newRow("reloadImageIconSize") << 1;
+    QTest::newRow("reloadFirstAndLastImageSize") << 2;
+    QTest::newRow("setFolder") << 3;
+}
+
+void tst_FileEditPage::rebuilds()
+{
+    QFETCH(int, operation);
+    TempFolder folder;
+    TempFolder other;
+    QVERIFY(folder.add("20141129_130507.jpg"));
+    PageFixture f(operation == 3 ? other.path() : folder.path());
+    if (operation == 3) {
+        QCOMPARE(f.unrenamed()->count(), 0);
+    } else {
+        QCOMPARE(texts(f.unrenamed()), QStringList{"20141129_130507.jpg"});
+        selectAll(f.unrenamed());
+        QVERIFY(f.byFileDate.isEnabled());
+    }
+
+    QVERIFY(folder.add("IMG_1.jpg"));
+    addDatePattern(QStringLiteral("YYYYMMDD_hhmmss"));
+    writeSelectedDatePatternIndex(1);
+    switch (operation) {
+    case 0: f.page->fileRefresh(); break;
+    case 1: f.page->reloadImageIconSize(); break;
+    case 2: f.page->reloadFirstAndLastImageSize(); break;
+    case 3: f.page->setFolder(folder.path()); break;
+    }
+    QCOMPARE(f.page->folder().absolutePath(), QDir(folder.path()).absolutePath());
+    QCOMPARE(texts(f.unrenamed()), QStringList{"IMG_1.jpg"});
+    QCOMPARE(texts(f.work()), QStringList{"20141129_130507.jpg"});
+    QCOMPARE(f.unrenamed()->selectedItems().size(), 0);
+    QCOMPARE(f.enabledControls(), QStringList());
+}
+
+void tst_FileEditPage::scrollPositionKept()
+{
+    TempFolder folder;
+    for (int i = 0; i < 300; ++i) {
+        QVERIFY(folder.add(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+        QVERIFY(folder.add(QStringLiteral("2020.01.01-00.%1.%2.jpg")
+                               .arg(i / 60, 2, 10, QLatin1Char('0'))
+                               .arg(i % 60, 2, 10, QLatin1Char('0'))));
+    }
+    PageFixture f(folder.path());
+    f.page->resize(1000, 300);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+
+    QList<int> positions;
+    for (QListWidget *list : {f.unrenamed(), f.work()}) {
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 100);
+        bar->setValue(bar->maximum() / 2);
+        positions << bar->value();
+    }
+    QVERIFY(folder.add("IMG_0000a.jpg")); // the lists change a little, as after a rename
+    f.page->fileRefresh();
+    QCOMPARE(f.unrenamed()->count(), 301);
+    QCOMPARE(f.unrenamed()->verticalScrollBar()->value(), positions.at(0));
+    QCOMPARE(f.work()->verticalScrollBar()->value(), positions.at(1));
+    f.page->hide();
+}
+
+void tst_FileEditPage::selectionRules_data()
+{
+    using L = QStringList;
+    QTest::addColumn<int>("mode");
+    // Steps applied in order: "work 0-2" or "unrenamed 1-1" selects that range.
+    QTest::addColumn<L>("steps");
+    QTest::addColumn<L>("enabled");
+    QTest::addColumn<L>("selectedUnrenamed");
+    QTest::addColumn<int>("selectedWork");
+    QTest::addColumn<int>("thumbnails");
+
+    // Unrenamed, no grouping: b.jpg, IMG_1.wav, IMG_1.JPG, j.png
+    // Unrenamed, exact matching: b.jpg, IMG_1.JPG:IMG_1.wav, j.png
+    // Work: three dated JPEGs.
+    const L dates{"dateModified", "datePictureTaken"};
+    const L edits{"append", "searchReplace", "shift"};
+    const L single{"renameFile", "slideshow"};
+    QTest::newRow("nothing") << 0 << L{} << L{} << L{} << 0 << 0;
+    QTest::newRow("one JPEG") << 0 << L{"unrenamed 0-0"} << dates + single << L{"b.jpg"} << 0 << 1;
+    QTest::newRow("one JPEG, exact matching")
+        << 1 << L{"unrenamed 0-0"} << dates + L{"slideshow"} << L{"b.jpg"} << 0 << 1;
+    QTest::newRow("one sound file")
+        << 0 << L{"unrenamed 1-1"} << L{"dateModified"} + single << L{"IMG_1.wav"} << 0 << 1;
+    QTest::newRow("JPEG and group") << 1 << L{"unrenamed 0-1"} << dates
+                                    << L{"b.jpg", "IMG_1.JPG:IMG_1.wav"} << 0 << 2;
+    QTest::newRow("group and PNG") << 1 << L{"unrenamed 1-2"} << L{"dateModified"}
+                                   << L{"IMG_1.JPG:IMG_1.wav", "j.png"} << 0 << 2;
+    QTest::newRow("three work files") << 0 << L{"work 0-2"} << edits << L{} << 3 << 3;
+    QTest::newRow("one work file, exact matching")
+        << 1 << L{"work 1-1"} << edits + single << L{} << 1 << 1;
+    QTest::newRow("three work files, then one unrenamed")
+        << 0 << L{"work 0-2", "unrenamed 3-3"} << L{"dateModified"} + single << L{"j.png"} << 0 << 1;
+    QTest::newRow("one unrenamed, then two work files")
+        << 0 << L{"unrenamed 0-0", "work 1-2"} << edits << L{} << 2 << 2;
+    QTest::newRow("one work file, then two unrenamed")
+        << 0 << L{"work 0-0", "unrenamed 2-3"} << L{"dateModified"} << L{"IMG_1.JPG", "j.png"} << 0 << 2;
+}
+
+void tst_FileEditPage::selectionRules()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, selectedUnrenamed);
+    QFETCH(int, selectedWork);
+    QFETCH(int, thumbnails);
+    TempFolder folder;
+    for (const char *name : {"IMG_1.JPG", "IMG_1.wav", "j.png", "b.jpg", "2020.01.01-00.00.01.jpg",
+                             "2020.01.01-00.00.02.jpg", "2020.01.01-00.00.03.jpg"})
+        QVERIFY(folder.add(QLatin1String(name)));
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        const QStringList range = parts.at(1).split(QLatin1Char('-'));
+        selectRows(parts.at(0) == QLatin1String("work") ? f.work() : f.unrenamed(),
+                   range.at(0).toInt(), range.at(1).toInt());
+    }
+    QCOMPARE(f.enabledControls(), enabled);
+    QCOMPARE(selectedTexts(f.unrenamed()), selectedUnrenamed);
+    QCOMPARE(f.work()->selectedItems().size(), selectedWork);
+    QCOMPARE(f.thumbnails()->count(), thumbnails);
+}
+
+void tst_FileEditPage::selectFile_data()
+{
+    using L = QStringList;
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<L>("unrenamed");
+    QTest::addColumn<L>("work");
+    QTest::newRow("unrenamed file") << 0 << "j.png" << L{"j.png"} << L{};
+    QTest::newRow("work file") << 0 << "2020.01.01-00.00.01.jpg" << L{} << L{"2020.01.01-00.00.01.jpg"};
+    QTest::newRow("file with colon") << 0 << "a:b.jpg" << L{"a:b.jpg"} << L{};
+    QTest::newRow("group head") << 1 << "IMG_1.JPG" << L{} << L{};
+    QTest::newRow("group text") << 1 << "IMG_1.JPG:IMG_1.wav" << L{} << L{};
+    QTest::newRow("letter case differs") << 0 << "J.PNG" << L{} << L{};
+    QTest::newRow("not there") << 0 << "none.jpg" << L{} << L{};
+}
+
+void tst_FileEditPage::selectFile()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QStringList, unrenamed);
+    QFETCH(QStringList, work);
+    TempFolder folder;
+    for (const char *file : {"IMG_1.JPG", "IMG_1.wav", "j.png", "a:b.jpg", "2020.01.01-00.00.01.jpg",
+                             "2020.01.01-00.00.02.jpg"})
+        QVERIFY(folder.add(QString::fromUtf8(file)));
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+    selectRows(f.work(), 1, 1); // an earlier selection goes in any case
+
+    f.page->selectFile(name);
+    QCOMPARE(selectedTexts(f.unrenamed()), unrenamed);
+    QCOMPARE(selectedTexts(f.work()), work);
+    // The handlers ran as for a user's selection.
+    QCOMPARE(f.slideshow.isEnabled(), unrenamed.size() + work.size() == 1);
+    QCOMPARE(f.thumbnails()->count(), unrenamed.size() + work.size());
+}
+
+void tst_FileEditPage::startFile_data()
+{
+    QTest::addColumn<QString>("startFile");
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("listed") << "b.jpg" << QStringList{"b.jpg"};
+    QTest::newRow("hidden") << ".hidden.jpg" << QStringList{};
+}
+
+void tst_FileEditPage::startFile()
+{
+    QFETCH(QString, startFile);
+    QFETCH(QStringList, selected);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", ".hidden.jpg"})
+        QVERIFY(folder.add(QLatin1String(name)));
+    PageFixture f(folder.path(), startFile);
+    QCOMPARE(selectedTexts(f.unrenamed()), selected);
+    QCOMPARE(f.slideshow.isEnabled(), !selected.isEmpty());
+}
+
+void tst_FileEditPage::helpMenus_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("select"); // makes the widget enabled; a disabled one gets no menu
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("subPage");
+    QTest::addColumn<bool>("choose");
+    const QString jpeg = QStringLiteral("IMG_1.jpg");
+    const QString dated = QStringLiteral("2020.01.01-00.00.01.jpg");
+    QTest::newRow("page, through the work list")
+        << "workList" << "" << "Help - Working with the files" << "" << true;
+    QTest::newRow("page, dismissed") << "workList" << "" << "Help - Working with the files" << ""
+                                     << false;
+    QTest::newRow("grouping box") << "groupingBox" << "" << "Help - Grouping files together"
+                                  << "grouping" << true;
+    QTest::newRow("unrenamed list") << "unrenamedList" << "" << "Help - Rename to Date Format"
+                                    << "rename-to-date-format" << true;
+    QTest::newRow("rename to date box") << "renameToDateBox" << "" << "Help - Rename to Date Format"
+                                        << "rename-to-date-format" << true;
+    QTest::newRow("date modified") << "dateModifiedButton" << jpeg << "Help - Date Modified"
+                                   << "date-modified" << true;
+    QTest::newRow("date picture taken") << "datePictureTakenButton" << jpeg
+                                        << "Help - Date Picture Taken" << "date-picture-taken" << true;
+    QTest::newRow("append") << "appendButton" << dated << "Help - Append Text" << "append-text" << true;
+    QTest::newRow("search and replace") << "searchReplaceButton" << dated
+                                        << "Help - Search and Replace" << "search-replace" << true;
+    QTest::newRow("shift") << "shiftButton" << dated << "Help - Shift Time Name" << "shift-time-name"
+                           << true;
+    QTest::newRow("rename file") << "renameFileButton" << dated << "Help - Rename File"
+                                 << "rename-file" << true;
+}
+
+void tst_FileEditPage::helpMenus()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, select);
+    QFETCH(QString, entry);
+    QFETCH(QString, subPage);
+    QFETCH(bool, choose);
+    TempFolder folder;
+    QVERIFY(folder.add("IMG_1.jpg"));
+    QVERIFY(folder.add("2020.01.01-00.00.01.jpg"));
+    PageFixture f(folder.path());
+    if (!select.isEmpty())
+        f.page->selectFile(select);
+    chooseEntry = choose;
+
+    QWidget *target = f.child(widget);
+    QVERIFY(target);
+    if (auto *list = qobject_cast<QListWidget *>(target))
+        target = list->viewport();
+    QVERIFY(target->isEnabled());
+    // A right click, delivered as the application delivers it (passed up to the parents of
+    // a widget that has no menu of its own).
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(target, &event);
+
+    QCOMPARE(shownEntries.size(), 1);
+    QCOMPARE(shownEntries.first().text, entry);
+    const QList<QUrl> expected{helpPageUrl(QStringLiteral("working-with-the-files"), subPage)};
+    QCOMPARE(openedPages, choose ? expected : QList<QUrl>());
+}
+
+void tst_FileEditPage::renameByExifDate_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void tst_FileEditPage::renameByExifDate()
+{
+    QFETCH(bool, accept);
+    TempFolder folder;
+    QVERIFY(folder.copyIn(samples + "/Nikon D40.jpg"));
+    QVERIFY(folder.copyIn(samples + "/Pentax.jpg"));
+    QVERIFY(folder.add("2000.01.01-00.00.00.jpg"));
+    const QStringList before = folder.names();
+    PageFixture f(folder.path());
+    selectAll(f.unrenamed());
+    QVERIFY(f.byExifDate.isEnabled());
+
+    QStringList preview;
+    QSize previewSize;
+    const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
+        {[&](QWidget *dialog) {
+             previewSize = dialog->size();
+             answerPreview(preview, accept ? "okButton" : "cancelButton")(dialog);
+         }});
+    QCOMPARE(run.answered, 1);
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(preview, (QStringList{"Nikon D40.jpg -> 2006.12.16-12.42.05.jpg",
+                                   "Pentax.jpg -> 2008.03.02-12.01.23.jpg"}));
+    QCOMPARE(previewSize, QSize(700, 500));
+    if (accept) {
+        const QStringList renamed{"2000.01.01-00.00.00.jpg", "2006.12.16-12.42.05.jpg",
+                                  "2008.03.02-12.01.23.jpg"};
+        QCOMPARE(folder.names(), renamed);
+        QCOMPARE(texts(f.unrenamed()), QStringList());
+        QCOMPARE(texts(f.work()), renamed);
+        QCOMPARE(f.enabledControls(), QStringList());
+    } else {
+        QCOMPARE(folder.names(), before);
+        QCOMPARE(texts(f.unrenamed()), (QStringList{"Nikon D40.jpg", "Pentax.jpg"}));
+        QCOMPARE(selectedTexts(f.unrenamed()), (QStringList{"Nikon D40.jpg", "Pentax.jpg"}));
+        QCOMPARE(texts(f.work()), QStringList{"2000.01.01-00.00.00.jpg"});
+        QCOMPARE(f.enabledControls(), (QStringList{"dateModified", "datePictureTaken"}));
+    }
+}
+
+void tst_FileEditPage::renameByFileDate_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("files"); // "name@yyyy-MM-dd hh:mm:ss"
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<L>("preview");
+
+    QTest::newRow("group takes the head's date")
+        << L{"IMG_0003.JPG@2014-11-29 14:00:00", "IMG_0003.WAV@2014-11-30 09:00:00"} << 1
+        << L{"IMG_0003.JPG -> 2014.11.29-14.00.00.jpg", "IMG_0003.WAV -> 2014.11.29-14.00.00.wav"};
+    QTest::newRow("equal seconds get letters")
+        << L{"IMG_0001.JPG@2014-11-29 13:05:07", "IMG_0002.JPG@2014-11-29 13:05:07",
+             "IMG_0004.JPG@2014-11-29 13:05:08"} << 0
+        << L{"IMG_0001.JPG -> 2014.11.29-13.05.07a.jpg", "IMG_0002.JPG -> 2014.11.29-13.05.07b.jpg",
+             "IMG_0004.JPG -> 2014.11.29-13.05.08.jpg"};
+    QTest::newRow("colon in name, alone")
+        << L{"a:b.jpg@2014-11-29 13:05:07", "a:b.wav@2014-11-30 10:00:00"} << 0
+        << L{"a:b.wav -> 2014.11.30-10.00.00.wav", "a:b.jpg -> 2014.11.29-13.05.07.jpg"};
+    QTest::newRow("colon in name, grouped")
+        << L{"a:b.jpg@2014-11-29 13:05:07", "a:b.wav@2014-11-30 10:00:00"} << 1
+        << L{"a:b.jpg -> 2014.11.29-13.05.07.jpg", "a:b.wav -> 2014.11.29-13.05.07.wav"};
+    QTest::newRow("no extension") << L{"notes@2014-11-29 13:05:07"} << 0
+                                  << L{"notes -> 2014.11.29-13.05.07"};
+}
+
+void tst_FileEditPage::renameByFileDate()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, mode);
+    QFETCH(QStringList, preview);
+    TempFolder folder;
+    for (const QString &file : files) {
+        const QStringList parts = file.split(QLatin1Char('@'));
+        QVERIFY(folder.add(parts.at(0), at(parts.at(1)), parts.at(0).toUtf8()));
+    }
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+    selectAll(f.unrenamed());
+
+    QStringList shown;
+    const DialogRun run = runWithDialogs([&] { f.byFileDate.trigger(); },
+                                         {answerPreview(shown, "okButton")});
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(shown, preview);
+    QStringList renamed;
+    for (const QString &line : preview) {
+        const QStringList pair = line.split(QStringLiteral(" -> "));
+        renamed << pair.at(1);
+        QCOMPARE(folder.contents(pair.at(1)), pair.at(0).toUtf8()); // the right file got it
+    }
+    renamed.sort();
+    QCOMPARE(folder.names(), renamed);
+    sortFileNames(renamed);
+    QCOMPARE(texts(f.work()), renamed);
+    QCOMPARE(f.unrenamed()->count(), 0);
+}
+
+// The page's buttons act when the mouse button goes down, not when it is released.
+void tst_FileEditPage::renameOnButtonPress()
+{
+    TempFolder folder;
+    QVERIFY(folder.copyIn(samples + "/Nikon D40.jpg"));
+    PageFixture f(folder.path());
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    f.page->selectFile(QStringLiteral("Nikon D40.jpg"));
+    auto *button = f.child<QPushButton>(QStringLiteral("datePictureTakenButton"));
+    QVERIFY(button->isEnabled());
+
+    QStringList preview;
+    const DialogRun run = runWithDialogs([&] { QTest::mousePress(button, Qt::LeftButton); },
+                                         {answerPreview(preview, "okButton")});
+    QCOMPARE(run.answered, 1);
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
+    QTest::mouseRelease(button, Qt::LeftButton);
+    f.page->hide();
+}
+
+void tst_FileEditPage::renameConflict()
+{
+    TempFolder folder;
+    QVERIFY(folder.copyIn(samples + "/Nikon D40.jpg"));
+    QVERIFY(folder.add("2006.12.16-12.42.05.jpg"));
+    const QStringList before = folder.names();
+    PageFixture f(folder.path());
+    f.page->selectFile(QStringLiteral("Nikon D40.jpg"));
+
+    QString message;
+    bool plainBox = false;
+    const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
+                                         {answerMessage(message, plainBox)});
+    QCOMPARE(run.unexpected, QStringList()); // no preview after the conflict
+    QCOMPARE(message, QStringLiteral(
+        "Rename conflict: can't rename \"Nikon D40.jpg\" to \"2006.12.16-12.42.05.jpg\""));
+    QVERIFY(plainBox);
+    QCOMPARE(folder.names(), before);
+    QCOMPARE(selectedTexts(f.unrenamed()), QStringList{"Nikon D40.jpg"});
+}
+
+void tst_FileEditPage::dateNotFound_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::newRow("blank date") << "FujiFilm DX-5.jpg";
+    QTest::newRow("no EXIF at all") << "Casio QV-7000SX.jpg";
+    QTest::newRow("all-zero date") << "Issue 609.jpg";
+}
+
+// Of three heads the second has no date: nothing is renamed, not even the first.
+void tst_FileEditPage::dateNotFound()
+{
+    QFETCH(QString, sample);
+    TempFolder folder;
+    QVERIFY(folder.copyIn(samples + "/Nikon D40.jpg", "A.jpg"));
+    QVERIFY(folder.copyIn(samples + QLatin1Char('/') + sample, "B.jpg"));
+    QVERIFY(folder.copyIn(samples + "/Pentax.jpg", "C.jpg"));
+    const QStringList before = folder.names();
+    PageFixture f(folder.path());
+    selectAll(f.unrenamed());
+
+    QString message;
+    bool plainBox = false;
+    const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
+                                         {answerMessage(message, plainBox)});
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(message, QStringLiteral("Date not found for B.jpg"));
+    QVERIFY(plainBox);
+    QCOMPARE(folder.names(), before);
+    QCOMPARE(texts(f.unrenamed()), before);
+    QCOMPARE(selectedTexts(f.unrenamed()), before);
+}
+
+void tst_FileEditPage::failureReport_data()
+{
+    QTest::addColumn<QString>("intrusion");
+    QTest::newRow("file removed behind the preview") << "remove B.jpg";
+    QTest::newRow("new name taken behind the preview") << "add 2014.11.29-13.05.07.jpg";
+}
+
+// A rename that fails between the preview and the renames: every file keeps either its
+// old or its new name, and one message box names each file that did not get its new name.
+void tst_FileEditPage::failureReport()
+{
+    QFETCH(QString, intrusion);
+    TempFolder folder;
+    QVERIFY(folder.add("A.jpg", at("2014-11-29 13:05:07"), "A"));
+    QVERIFY(folder.add("B.jpg", at("2014-11-29 13:05:09"), "B"));
+    QVERIFY(folder.add("C.jpg", at("2014-11-29 13:05:10"), "C"));
+    PageFixture f(folder.path());
+    selectAll(f.unrenamed());
+
+    const QString intruded = intrusion.section(QLatin1Char(' '), 1);
+    QStringList preview;
+    QString message;
+    bool plainBox = false;
+    const DialogRun run = runWithDialogs([&] { f.byFileDate.trigger(); },
+        {answerPreview(preview, "okButton",
+                       [&] {
+                           if (intrusion.startsWith(QLatin1String("remove")))
+                               QFile::remove(folder.filePath(intruded));
+                           else
+                               folder.add(intruded, {}, "intruder");
+                       }),
+         answerMessage(message, plainBox)});
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered, 2);
+    QVERIFY(plainBox);
+    QCOMPARE(preview.size(), 3);
+
+    QStringList notRenamed;
+    for (const QString &line : std::as_const(preview)) {
+        const QStringList pair = line.split(QStringLiteral(" -> "));
+        const QByteArray content = pair.at(0).left(1).toUtf8();
+        if (intrusion.startsWith(QLatin1String("remove")) && pair.at(0) == intruded) {
+            notRenamed << pair.at(0);
+            continue;
+        }
+        const bool renamed = folder.contents(pair.at(1)) == content;
+        QVERIFY2(renamed || folder.contents(pair.at(0)) == content, qPrintable(line));
+        if (!renamed)
+            notRenamed << pair.at(0);
+    }
+    QVERIFY(!notRenamed.isEmpty());
+    for (const QString &name : {QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")})
+        QCOMPARE(message.contains(name), notRenamed.contains(name));
+    for (const QString &name : folder.names())
+        QVERIFY2(!name.endsWith(QLatin1String(".KestruneTmp")), qPrintable(name));
+    // The lists show the folder as it is now.
+    QStringList listed = texts(f.unrenamed()) + texts(f.work());
+    listed.sort();
+    QCOMPARE(listed, folder.names());
+}
+
+void tst_FileEditPage::thumbnailsFollowRename()
+{
+    TempFolder folder;
+    QVERIFY(folder.copyIn(samples + "/Nikon D40.jpg"));
+    PageFixture f(folder.path());
+    f.page->selectFile(QStringLiteral("Nikon D40.jpg"));
+    ImageSelectionView *view = f.thumbnails();
+    QTRY_VERIFY(!view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());
+
+    QStringList preview;
+    const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
+                                         {answerPreview(preview, "okButton")});
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
+    QVERIFY(!view->cachedThumbnail(QStringLiteral("2006.12.16-12.42.05.jpg")).isNull());
+    QVERIFY(view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());
+}
+
+QTEST_MAIN(tst_FileEditPage)
+#include "tst_fileeditpage.moc"

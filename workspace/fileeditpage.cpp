@@ -1,0 +1,584 @@
+// The workspace page: the two lists, their selection rules, and rename to date.
+#include "workspace/fileeditpage.h"
+
+#include "app/helppage.h"
+#include "core/fileorder.h"
+#include "core/renamebatch.h"
+#include "core/renameplan.h"
+#include "core/settings.h"
+#include "slideshow/firstandlastimageview.h"
+#include "slideshow/imageselectionview.h"
+#include "workspace/renamefilesdialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString helpPage = QStringLiteral("working-with-the-files");
+
+// A message box without parent and with one OK button, the way failures are told.
+void showMessage(const QString &text, const QString &details = {})
+{
+    QMessageBox box;
+    box.setText(text);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+// Shows the files that kept a name other than their planned one. A failed first phase
+// can concern a whole folder, so a long list goes to the details instead of making the
+// box taller than the screen.
+void showRenameFailures(const RenameBatchResult &result)
+{
+    const QString summary = result.summary();
+    const QStringList lines = summary.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    constexpr qsizetype shown = 20;
+    QString text = QStringLiteral("Not every file could be renamed:\n\n");
+    if (lines.size() <= shown) {
+        showMessage(text + summary);
+        return;
+    }
+    text += lines.mid(0, shown).join(QLatin1Char('\n'));
+    text += QStringLiteral("\n... and %1 more").arg(lines.size() - shown);
+    showMessage(text, summary);
+}
+
+bool isJpegName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+}
+
+void setEnabledWith(QPushButton *button, QAction *action, bool enabled)
+{
+    button->setEnabled(enabled);
+    if (action)
+        action->setEnabled(enabled);
+}
+
+// Refills a list in one bulk insert, with painting held back and without a selection
+// signal per removed item, so that a folder of tens of thousands of files rebuilds at
+// once. The vertical scroll position survives the rebuild.
+void refillList(QListWidget *list, const QStringList &texts,
+                const QList<QStringList> *groups = nullptr)
+{
+    QScrollBar *scrollBar = list->verticalScrollBar();
+    const int position = scrollBar->value();
+    list->setUpdatesEnabled(false);
+    {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        list->addItems(texts);
+        if (groups) {
+            // The group is not displayed, so the view needs no word of it; one
+            // dataChanged per item would cost a layout pass each.
+            const QSignalBlocker modelBlocker(list->model());
+            for (int row = 0; row < list->count(); ++row)
+                list->item(row)->setData(Qt::UserRole, groups->at(row));
+        }
+    }
+    // Lays the items out now, so the scroll bar has its new range before the position
+    // is set back.
+    list->doItemsLayout();
+    scrollBar->setValue(position);
+    list->setUpdatesEnabled(true);
+}
+
+QListWidget *newFileList(const QString &objectName)
+{
+    auto *list = new QListWidget;
+    list->setObjectName(objectName);
+    list->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+QPushButton *newButton(const QString &text, const QString &objectName)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    return button;
+}
+
+QWidget *newSpacer()
+{
+    auto *spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return spacer;
+}
+
+} // namespace
+
+FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileName,
+                           QWidget *mainWindow, QAction *renameByFileDateAction,
+                           QAction *renameByExifDateAction, QAction *appendAction,
+                           QAction *searchReplaceAction, QAction *shiftAction,
+                           QAction *renameFileAction, QAction *slideshowAction, QWidget *parent)
+    : QSplitter(parent)
+    , m_mainWindow(mainWindow)
+    , m_renameByFileDateAction(renameByFileDateAction)
+    , m_renameByExifDateAction(renameByExifDateAction)
+    , m_appendAction(appendAction)
+    , m_searchReplaceAction(searchReplaceAction)
+    , m_shiftAction(shiftAction)
+    , m_slideshowAction(slideshowAction)
+    , m_renameFileAction(renameFileAction)
+    , m_folder(folderPath)
+{
+    setObjectName(QStringLiteral("fileEditPage"));
+
+    m_groupingBox = new QComboBox;
+    m_groupingBox->setObjectName(QStringLiteral("groupingBox"));
+    m_groupingBox->addItems({QStringLiteral("No Grouping"), QStringLiteral("Exact Matching"),
+                             QStringLiteral("Number Matching")});
+    m_unrenamedList = newFileList(QStringLiteral("unrenamedList"));
+
+    auto *unrenamedPane = new QGroupBox(QStringLiteral("Unrenamed files"));
+    auto *unrenamedLayout = new QVBoxLayout(unrenamedPane);
+    unrenamedLayout->addWidget(m_groupingBox);
+    unrenamedLayout->addWidget(m_unrenamedList);
+    unrenamedPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_dateModifiedButton = newButton(QStringLiteral("Date Modified...\n(File info)\n-->"),
+                                     QStringLiteral("dateModifiedButton"));
+    m_datePictureTakenButton =
+        newButton(QStringLiteral("Date Picture Taken...\n(EXIF-Metadata)\n-->"),
+                  QStringLiteral("datePictureTakenButton"));
+    m_renameToDateBox = new QGroupBox(QStringLiteral("Rename to Date Format"));
+    m_renameToDateBox->setObjectName(QStringLiteral("renameToDateBox"));
+    m_renameToDateBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    auto *renameToDateLayout = new QVBoxLayout(m_renameToDateBox);
+    renameToDateLayout->addWidget(m_dateModifiedButton);
+    renameToDateLayout->addWidget(m_datePictureTakenButton);
+    auto *renameToDatePane = new QWidget;
+    auto *renameToDatePaneLayout = new QVBoxLayout(renameToDatePane);
+    renameToDatePaneLayout->addWidget(newSpacer());
+    renameToDatePaneLayout->addWidget(m_renameToDateBox);
+    renameToDatePaneLayout->addWidget(newSpacer());
+
+    m_workList = newFileList(QStringLiteral("workList"));
+    auto *workPane = new QGroupBox(QStringLiteral("Work files (named by date)"));
+    auto *workLayout = new QVBoxLayout(workPane);
+    workLayout->addWidget(m_workList);
+    workPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_firstAndLastView = new FirstAndLastImageView(m_folder);
+    m_firstAndLastView->setObjectName(QStringLiteral("firstAndLastView"));
+    m_imageSelectionView = new ImageSelectionView(m_folder);
+    m_imageSelectionView->setObjectName(QStringLiteral("imageSelectionView"));
+    m_appendButton = newButton(QStringLiteral("Append Text..."), QStringLiteral("appendButton"));
+    m_searchReplaceButton = newButton(QStringLiteral("Search and Replace..."),
+                                      QStringLiteral("searchReplaceButton"));
+    m_shiftButton = newButton(QStringLiteral("Shift Time Name..."), QStringLiteral("shiftButton"));
+    m_renameFileButton = newButton(QStringLiteral("Rename File..."),
+                                   QStringLiteral("renameFileButton"));
+    auto *buttonRow = new QWidget;
+    buttonRow->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    auto *buttonRowLayout = new QHBoxLayout(buttonRow);
+    buttonRowLayout->addWidget(m_appendButton);
+    buttonRowLayout->addWidget(m_searchReplaceButton);
+    buttonRowLayout->addWidget(m_shiftButton);
+    buttonRowLayout->addWidget(m_renameFileButton);
+    auto *previewPane = new QWidget;
+    auto *previewLayout = new QVBoxLayout(previewPane);
+    previewLayout->addWidget(m_firstAndLastView);
+    previewLayout->addWidget(m_imageSelectionView);
+    previewLayout->addWidget(buttonRow);
+
+    addWidget(unrenamedPane);
+    addWidget(renameToDatePane);
+    addWidget(workPane);
+    addWidget(previewPane);
+
+    setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, false);
+    setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, false);
+    setEnabledWith(m_appendButton, m_appendAction, false);
+    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, false);
+    setEnabledWith(m_shiftButton, m_shiftAction, false);
+    setEnabledWith(m_renameFileButton, m_renameFileAction, false);
+    if (m_slideshowAction)
+        m_slideshowAction->setEnabled(false);
+
+    refreshLists(NoGrouping);
+
+    connect(m_groupingBox, &QComboBox::activated, this, &FileEditPage::fileRefresh);
+    connect(m_unrenamedList, &QListWidget::itemSelectionChanged, this,
+            &FileEditPage::unrenamedFilesChanged);
+    connect(m_workList, &QListWidget::itemSelectionChanged, this, &FileEditPage::editFilesChanged);
+    // Buttons act when the mouse button goes down, actions when triggered.
+    connect(m_dateModifiedButton, &QPushButton::pressed, this, &FileEditPage::renameToDateFile);
+    connect(m_datePictureTakenButton, &QPushButton::pressed, this,
+            &FileEditPage::renameToDateMeta);
+    if (m_renameByFileDateAction)
+        connect(m_renameByFileDateAction, &QAction::triggered, this,
+                &FileEditPage::renameToDateFile);
+    if (m_renameByExifDateAction)
+        connect(m_renameByExifDateAction, &QAction::triggered, this,
+                &FileEditPage::renameToDateMeta);
+    if (m_slideshowAction)
+        connect(m_slideshowAction, &QAction::triggered, this, &FileEditPage::slideShow);
+    // TODO: connect the append, search-and-replace, shift and rename-file buttons and
+    // actions once their dialogs exist; until then they are only enabled and disabled.
+
+    const struct
+    {
+        QWidget *widget;
+        void (FileEditPage::*slot)(const QPoint &);
+    } contextMenus[] = {
+        {this, &FileEditPage::ShowContextThis},
+        {m_groupingBox, &FileEditPage::ShowContextMenuGrouping},
+        {m_unrenamedList, &FileEditPage::ShowContextRenameToDateFormat1},
+        {m_renameToDateBox, &FileEditPage::ShowContextRenameToDateFormat2},
+        {m_dateModifiedButton, &FileEditPage::ShowContextDateModified},
+        {m_datePictureTakenButton, &FileEditPage::ShowContextDatePictureTaken},
+        {m_appendButton, &FileEditPage::ShowContextAppendText},
+        {m_searchReplaceButton, &FileEditPage::ShowContextSearchReplace},
+        {m_shiftButton, &FileEditPage::ShowContextShiftTimeName},
+        {m_renameFileButton, &FileEditPage::ShowContextRenameFile},
+    };
+    for (const auto &menu : contextMenus) {
+        menu.widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(menu.widget, &QWidget::customContextMenuRequested, this, menu.slot);
+    }
+
+    if (!startFileName.isEmpty()) {
+        selectFile(startFileName);
+        slideShow();
+    }
+}
+
+FileEditPage::~FileEditPage() = default;
+
+QDir &FileEditPage::folder()
+{
+    return m_folder;
+}
+
+void FileEditPage::setFolder(const QString &path)
+{
+    m_folder.setPath(path);
+    m_firstAndLastView->hideImages();
+    m_imageSelectionView->setFiles({});
+    m_firstAndLastView->setDirectory(m_folder);
+    m_imageSelectionView->setDirectory(m_folder);
+    fileRefresh();
+}
+
+void FileEditPage::reloadFirstAndLastImageSize()
+{
+    m_firstAndLastView->resetSize();
+    fileRefresh();
+}
+
+void FileEditPage::reloadImageIconSize()
+{
+    m_imageSelectionView->resetIcons();
+    fileRefresh();
+}
+
+void FileEditPage::fileRefresh()
+{
+    refreshLists(m_groupingBox->currentIndex());
+}
+
+void FileEditPage::refreshLists(int mode)
+{
+    m_folder.setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    // One look at the pattern per rebuild: every name of one rebuild is read alike.
+    FolderLists lists =
+        sortIntoLists(listFolderFiles(m_folder.absolutePath()), readSelectedDatePattern(), mode);
+    m_unrenamedItems = std::move(lists.unrenamed);
+    m_workFiles = std::move(lists.workFiles);
+
+    QStringList texts;
+    texts.reserve(m_unrenamedItems.size());
+    for (const QStringList &group : std::as_const(m_unrenamedItems))
+        texts.append(groupText(group));
+    refillList(m_unrenamedList, texts, &m_unrenamedItems);
+    refillList(m_workList, m_workFiles);
+
+    // The rebuild left no selection; the handlers were held back while the lists were
+    // filled, so they see the empty selections now, once each.
+    unrenamedFilesChanged();
+    editFilesChanged();
+}
+
+QStringList FileEditPage::selectedWorkFiles() const
+{
+    QStringList names;
+    const QList<QListWidgetItem *> items = m_workList->selectedItems();
+    names.reserve(items.size());
+    for (const QListWidgetItem *item : items)
+        names.append(item->text());
+    sortFileNames(names);
+    return names;
+}
+
+void FileEditPage::selectedUnrenamedFiles(QStringList &heads, QMap<QString, QStringList> &groups,
+                                          bool &allJpeg) const
+{
+    heads.clear();
+    groups.clear();
+    allJpeg = true;
+    const QList<QListWidgetItem *> items = m_unrenamedList->selectedItems();
+    heads.reserve(items.size());
+    for (const QListWidgetItem *item : items) {
+        const QStringList group = item->data(Qt::UserRole).toStringList();
+        if (group.isEmpty())
+            continue;
+        const QString &head = group.first();
+        heads.append(head);
+        groups.insert(head, group);
+        if (allJpeg && !isJpegName(head))
+            allJpeg = false;
+    }
+    sortFileNames(heads);
+}
+
+QString FileEditPage::singleSelectedFile() const
+{
+    const QStringList workFiles = selectedWorkFiles();
+    if (workFiles.size() == 1)
+        return workFiles.first();
+    if (!workFiles.isEmpty())
+        return QString();
+    const QList<QListWidgetItem *> items = m_unrenamedList->selectedItems();
+    if (items.size() != 1)
+        return QString();
+    const QStringList group = items.first()->data(Qt::UserRole).toStringList();
+    return group.isEmpty() ? QString() : group.first();
+}
+
+void FileEditPage::enableSingleFileActions(const QStringList &workFiles, const QStringList &heads)
+{
+    if (m_slideshowAction)
+        m_slideshowAction->setEnabled(workFiles.size() == 1 || heads.size() == 1);
+    setEnabledWith(m_renameFileButton, m_renameFileAction,
+                   workFiles.size() == 1
+                       || (heads.size() == 1 && m_groupingBox->currentIndex() == NoGrouping));
+}
+
+void FileEditPage::unrenamedFilesChanged()
+{
+    m_firstAndLastView->hideImages();
+    const QStringList workFiles = selectedWorkFiles();
+    QStringList heads;
+    QMap<QString, QStringList> groups;
+    bool allJpeg = true;
+    selectedUnrenamedFiles(heads, groups, allJpeg);
+
+    enableSingleFileActions(workFiles, heads);
+    if (heads.isEmpty()) {
+        setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, false);
+        setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, false);
+    } else {
+        setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, true);
+        setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, allJpeg);
+        // Runs editFilesChanged at once when the work list had a selection; that run
+        // empties the views, which are filled below.
+        m_workList->clearSelection();
+        m_workList->clearFocus();
+        m_firstAndLastView->showFirst(heads.first());
+        if (heads.size() > 1)
+            m_firstAndLastView->showLast(heads.last());
+    }
+    // Replacing the thumbnail list's content also empties it first.
+    m_imageSelectionView->setFiles(heads);
+}
+
+void FileEditPage::editFilesChanged()
+{
+    m_firstAndLastView->hideImages();
+    const QStringList workFiles = selectedWorkFiles();
+    QStringList heads;
+    QMap<QString, QStringList> groups;
+    bool allJpeg = true;
+    selectedUnrenamedFiles(heads, groups, allJpeg);
+
+    enableSingleFileActions(workFiles, heads);
+    const bool any = !workFiles.isEmpty();
+    setEnabledWith(m_appendButton, m_appendAction, any);
+    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, any);
+    setEnabledWith(m_shiftButton, m_shiftAction, any);
+    if (any) {
+        m_unrenamedList->clearSelection();
+        m_unrenamedList->clearFocus();
+        m_firstAndLastView->showFirst(workFiles.first());
+        if (workFiles.size() > 1)
+            m_firstAndLastView->showLast(workFiles.last());
+    }
+    m_imageSelectionView->setFiles(workFiles);
+}
+
+void FileEditPage::selectFile(const QString &name)
+{
+    m_unrenamedList->clearSelection();
+    m_workList->clearSelection();
+    // A group's item holds more than one name, so only a single name can equal it.
+    const QStringList single{name};
+    for (qsizetype row = 0; row < m_unrenamedItems.size(); ++row) {
+        if (m_unrenamedItems.at(row) == single) {
+            m_unrenamedList->setCurrentRow(int(row));
+            return;
+        }
+    }
+    const qsizetype row = m_workFiles.indexOf(name);
+    if (row >= 0)
+        m_workList->setCurrentRow(int(row));
+}
+
+void FileEditPage::slideShow()
+{
+    // TODO: hand the file, the page's screen, the page and the main window to the
+    // slideshow once it exists; an empty name starts it at the folder's first file.
+    const QString name = singleSelectedFile();
+    Q_UNUSED(name);
+}
+
+bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &newNames)
+{
+    const RenameBatch batch(m_folder.absolutePath(), oldNames, newNames);
+    if (const std::optional<NameClash> clash = batch.check()) {
+        showMessage(clash->message());
+        return false;
+    }
+    {
+        RenameFilesDialog preview(oldNames, newNames);
+        if (preview.exec() != QDialog::Accepted)
+            return false;
+    }
+    // Keeps the thumbnail list from opening files while they change names.
+    m_imageSelectionView->setFiles({});
+    const RenameBatchResult result = batch.execute();
+    fileRefresh();
+
+    // Thumbnails follow only the files that really got their new names.
+    QStringList movedOld = oldNames;
+    QStringList movedNew = newNames;
+    if (!result.succeeded()) {
+        QStringList failed;
+        for (const RenameFailure &failure : result.failures)
+            failed.append(failure.oldName);
+        movedOld.clear();
+        movedNew.clear();
+        for (qsizetype i = 0; i < oldNames.size() && i < newNames.size(); ++i) {
+            if (!failed.contains(oldNames.at(i))) {
+                movedOld.append(oldNames.at(i));
+                movedNew.append(newNames.at(i));
+            }
+        }
+    }
+    m_imageSelectionView->renameThumbnails(movedOld, movedNew);
+
+    if (!result.succeeded())
+        showRenameFailures(result);
+    return true;
+}
+
+void FileEditPage::renameToDateFile()
+{
+    renameToDate(fileModifiedDate);
+}
+
+void FileEditPage::renameToDateMeta()
+{
+    renameToDate(exifDateTimeOriginal);
+}
+
+void FileEditPage::renameToDate(DateReader reader)
+{
+    QStringList heads;
+    QMap<QString, QStringList> groups;
+    bool allJpeg = true;
+    selectedUnrenamedFiles(heads, groups, allJpeg);
+    if (heads.isEmpty())
+        return;
+    const RenamePlan plan = planRenameToDate(m_folder.absolutePath(), heads, groups, reader,
+                                             readSelectedDatePattern());
+    if (!plan.isValid()) {
+        showMessage(plan.error);
+        return;
+    }
+    renameFiles(plan.oldNames, plan.newNames);
+}
+
+void FileEditPage::ShowContextThis(const QPoint &pos)
+{
+    showContextHelpMenu(this, pos, {{QStringLiteral("Help - Working with the files"), helpPage, {}}});
+}
+
+void FileEditPage::ShowContextMenuGrouping(const QPoint &pos)
+{
+    showContextHelpMenu(m_groupingBox, pos,
+                        {{QStringLiteral("Help - Grouping files together"), helpPage,
+                          QStringLiteral("grouping")}});
+}
+
+void FileEditPage::ShowContextRenameToDateFormat1(const QPoint &pos)
+{
+    // A scroll area reports the position in its viewport's coordinates.
+    showContextHelpMenu(m_unrenamedList->viewport(), pos,
+                        {{QStringLiteral("Help - Rename to Date Format"), helpPage,
+                          QStringLiteral("rename-to-date-format")}});
+}
+
+void FileEditPage::ShowContextRenameToDateFormat2(const QPoint &pos)
+{
+    showContextHelpMenu(m_renameToDateBox, pos,
+                        {{QStringLiteral("Help - Rename to Date Format"), helpPage,
+                          QStringLiteral("rename-to-date-format")}});
+}
+
+void FileEditPage::ShowContextDateModified(const QPoint &pos)
+{
+    showContextHelpMenu(m_dateModifiedButton, pos,
+                        {{QStringLiteral("Help - Date Modified"), helpPage,
+                          QStringLiteral("date-modified")}});
+}
+
+void FileEditPage::ShowContextDatePictureTaken(const QPoint &pos)
+{
+    showContextHelpMenu(m_datePictureTakenButton, pos,
+                        {{QStringLiteral("Help - Date Picture Taken"), helpPage,
+                          QStringLiteral("date-picture-taken")}});
+}
+
+void FileEditPage::ShowContextAppendText(const QPoint &pos)
+{
+    showContextHelpMenu(m_appendButton, pos,
+                        {{QStringLiteral("Help - Append Text"), helpPage,
+                          QStringLiteral("append-text")}});
+}
+
+void FileEditPage::ShowContextSearchReplace(const QPoint &pos)
+{
+    showContextHelpMenu(m_searchReplaceButton, pos,
+                        {{QStringLiteral("Help - Search and Replace"), helpPage,
+                          QStringLiteral("search-replace")}});
+}
+
+void FileEditPage::ShowContextShiftTimeName(const QPoint &pos)
+{
+    showContextHelpMenu(m_shiftButton, pos,
+                        {{QStringLiteral("Help - Shift Time Name"), helpPage,
+                          QStringLiteral("shift-time-name")}});
+}
+
+void FileEditPage::ShowContextRenameFile(const QPoint &pos)
+{
+    showContextHelpMenu(m_renameFileButton, pos,
+                        {{QStringLiteral("Help - Rename File"), helpPage,
+                          QStringLiteral("rename-file")}});
+}

@@ -67,7 +67,9 @@ private:
 };
 
 // Decodes a picture for display in a box of boxSize, upright by its EXIF orientation and
-// scaled to fit with the fast transformation. JPEGs are decoded at a reduced size (DCT
-// scaling); very large pictures are allowed, absurd claimed dimensions refused. A null
-// image on failure.
+// scaled to fit with the fast transformation (smaller pictures are enlarged). JPEGs are
+// decoded at 1/2, 1/4 or 1/8 of their size (DCT scaling) when that still fills the box.
+// Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
+// read); a header claiming more is refused before any decoding. A null image when the
+// file is no readable picture or boxSize is not positive.
 QImage loadPreviewImage(const QString &filePath, int boxSize);

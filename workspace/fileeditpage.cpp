@@ -88,6 +88,19 @@ void refillList(QListWidget *list, const QStringList &texts,
                 list->item(row)->setData(Qt::UserRole, groups->at(row));
         }
     }
+    // With uniform sizes the view measures only the last item and gives every item its
+    // size; a longer name elsewhere would be cut off without a horizontal scroll bar. The
+    // last item therefore carries the size of the longest text.
+    qsizetype longest = -1;
+    for (qsizetype row = 0; row < texts.size(); ++row) {
+        if (longest < 0 || texts.at(row).size() > texts.at(longest).size())
+            longest = row;
+    }
+    if (longest >= 0 && longest != texts.size() - 1) {
+        QListWidgetItem *last = list->item(list->count() - 1);
+        const QSize size = list->sizeHintForIndex(list->model()->index(int(longest), 0));
+        last->setSizeHint(size.expandedTo(list->sizeHintForIndex(list->indexFromItem(last))));
+    }
     // Lays the items out now, so the scroll bar has its new range before the position
     // is set back.
     list->doItemsLayout();

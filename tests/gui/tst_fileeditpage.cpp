@@ -233,6 +233,7 @@ private slots:
     void rebuilds_data();
     void rebuilds();
     void scrollPositionKept();
+    void longNameNotCut();
     void selectionRules_data();
     void selectionRules();
     void selectFile_data();
@@ -423,6 +424,25 @@ void tst_FileEditPage::scrollPositionKept()
     QCOMPARE(f.unrenamed()->count(), 301);
     QCOMPARE(f.unrenamed()->verticalScrollBar()->value(), positions.at(0));
     QCOMPARE(f.work()->verticalScrollBar()->value(), positions.at(1));
+    f.page->hide();
+}
+
+// The lists measure one item for all; a long name in the middle still gets its width.
+void tst_FileEditPage::longNameNotCut()
+{
+    TempFolder folder;
+    const QString longName = QStringLiteral("b") + QString(150, QLatin1Char('x')) + ".jpg";
+    for (const QString &name : {QStringLiteral("a.jpg"), longName, QStringLiteral("c.jpg")})
+        QVERIFY(folder.add(name));
+    PageFixture f(folder.path());
+    f.page->resize(800, 400);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    QListWidget *list = f.unrenamed();
+    QCOMPARE(list->item(1)->text(), longName);
+    QVERIFY(list->visualItemRect(list->item(1)).width()
+            > list->fontMetrics().horizontalAdvance(longName));
+    QVERIFY(list->horizontalScrollBar()->maximum() > 0);
     f.page->hide();
 }
 

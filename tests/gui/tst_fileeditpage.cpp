@@ -248,6 +248,8 @@ private slots:
     void renameByFileDate_data();
     void renameByFileDate();
     void renameOnButtonPress();
+    void renameFilesBatch_data();
+    void renameFilesBatch();
     void renameConflict();
     void dateNotFound_data();
     void dateNotFound();
@@ -756,6 +758,54 @@ void tst_FileEditPage::renameOnButtonPress()
     QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
     QTest::mouseRelease(button, Qt::LeftButton);
     f.page->hide();
+}
+
+// The transaction as the other name edits call it.
+void tst_FileEditPage::renameFilesBatch_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("oldNames");
+    QTest::addColumn<L>("newNames");
+    QTest::addColumn<QString>("message"); // empty: the preview comes up and is accepted
+    QTest::addColumn<L>("after");
+    const L files{"a.jpg", "b.jpg", "c.wav"};
+    QTest::newRow("swap") << L{"a.jpg", "b.jpg"} << L{"b.jpg", "a.jpg"} << "" << files;
+    QTest::newRow("unchanged name") << L{"a.jpg", "c.wav"} << L{"a.jpg", "d.wav"} << ""
+                                    << L{"a.jpg", "b.jpg", "d.wav"};
+    QTest::newRow("empty batch") << L{} << L{} << "" << files;
+    QTest::newRow("taken outside the batch")
+        << L{"b.jpg"} << L{"a.jpg"} << "Rename conflict: can't rename \"b.jpg\" to \"a.jpg\"" << files;
+}
+
+void tst_FileEditPage::renameFilesBatch()
+{
+    QFETCH(QStringList, oldNames);
+    QFETCH(QStringList, newNames);
+    QFETCH(QString, message);
+    QFETCH(QStringList, after);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "c.wav"})
+        QVERIFY(folder.add(QLatin1String(name), {}, name));
+    PageFixture f(folder.path());
+
+    QStringList preview;
+    QString shownMessage;
+    bool plainBox = false;
+    bool result = false;
+    const DialogRun run = runWithDialogs(
+        [&] { result = f.page->renameFiles(oldNames, newNames); },
+        {message.isEmpty() ? answerPreview(preview, "okButton") : answerMessage(shownMessage, plainBox)});
+    QCOMPARE(run.answered, 1);
+    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(result, message.isEmpty());
+    QCOMPARE(shownMessage, message);
+    QCOMPARE(preview.size(), message.isEmpty() ? oldNames.size() : 0);
+    QCOMPARE(folder.names(), after);
+    for (qsizetype i = 0; i < oldNames.size() && message.isEmpty(); ++i)
+        QCOMPARE(folder.contents(newNames.at(i)), oldNames.at(i).toUtf8());
+    QStringList listed = texts(f.unrenamed());
+    listed.sort();
+    QCOMPARE(listed, after);
 }
 
 void tst_FileEditPage::renameConflict()

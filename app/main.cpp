@@ -1,12 +1,10 @@
 // Entry point of Kestrune.
-#include "core/constants.h"
+#include "app/startup.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << Kestrune::displayName << ' ' << Kestrune::version << '\n';
-    return 0;
+    QApplication app(argc, argv);
+    return runKestrune(app, app.arguments());
 }

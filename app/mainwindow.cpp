@@ -1,0 +1,212 @@
+#include "app/mainwindow.h"
+
+#include "app/aboutdialog.h"
+#include "app/helppage.h"
+#include "app/mainguisettingsdialog.h"
+#include "core/appdir.h"
+#include "core/constants.h"
+#include "workspace/fileeditpage.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QToolBar>
+
+namespace {
+
+// A picture beside the program file; a missing or unreadable one leaves the pixmap null,
+// so the action it belongs to shows its text alone.
+QPixmap loadPicture(const QDir &folder, const QString &fileName)
+{
+    QPixmap pixmap;
+    pixmap.load(folder.absolutePath() + u'/' + fileName);
+    return pixmap;
+}
+
+QAction *addMenuEntry(QMenu *menu, const QString &text, const char *name)
+{
+    QAction *action = menu->addAction(text);
+    action->setObjectName(QLatin1StringView(name));
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
+    : QMainWindow(nullptr)
+    , m_appDir(appDir())
+{
+    const QPixmap folderPixmap = loadPicture(m_appDir, QStringLiteral("icon-folder.tif"));
+    const QPixmap refreshPixmap = loadPicture(m_appDir, QStringLiteral("icon-refresh.tif"));
+    const QIcon folderIcon = folderPixmap.isNull() ? QIcon() : QIcon(folderPixmap);
+    const QIcon refreshIcon = refreshPixmap.isNull() ? QIcon() : QIcon(refreshPixmap);
+
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->setObjectName("fileMenu");
+    QAction *changeDirAction = addMenuEntry(fileMenu, tr("Change Dir..."), "changeDirAction");
+    changeDirAction->setIcon(folderIcon);
+    connect(changeDirAction, &QAction::triggered, this, &MainWindow::changeDir);
+    QAction *refreshAction = addMenuEntry(fileMenu, tr("Refresh"), "refreshAction");
+    refreshAction->setIcon(refreshIcon);
+    connect(refreshAction, &QAction::triggered, this, &MainWindow::refresh);
+
+    QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
+    editMenu->setObjectName("editMenu");
+    QAction *renameByFileDateAction = addMenuEntry(
+        editMenu, tr("Rename to Date Format - File Date Modified..."), "renameByFileDateAction");
+    QAction *renameByExifDateAction = addMenuEntry(
+        editMenu, tr("Rename to Date Format - EXIF Date Picture Taken..."), "renameByExifDateAction");
+    editMenu->addSeparator();
+    QAction *changePatternAction =
+        addMenuEntry(editMenu, tr("Convert Files Date Pattern..."), "changePatternAction");
+    connect(changePatternAction, &QAction::triggered, this, &MainWindow::changePattern);
+    editMenu->addSeparator();
+    QAction *appendAction = addMenuEntry(editMenu, tr("Append Text..."), "appendTextAction");
+    QAction *searchReplaceAction =
+        addMenuEntry(editMenu, tr("Search and Replace..."), "searchReplaceAction");
+    QAction *shiftAction = addMenuEntry(editMenu, tr("Shift Time Name..."), "shiftTimeNameAction");
+    QAction *renameFileAction = addMenuEntry(editMenu, tr("Rename File..."), "renameFileAction");
+
+    QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
+    settingsMenu->setObjectName("settingsMenu");
+    connect(addMenuEntry(settingsMenu, tr("Main GUI..."), "mainGuiSettingsAction"),
+            &QAction::triggered, this, &MainWindow::mainGuiSettings);
+    settingsMenu->addSeparator();
+    connect(addMenuEntry(settingsMenu, tr("Date Pattern..."), "datePatternSettingsAction"),
+            &QAction::triggered, this, &MainWindow::datePatternSettings);
+    settingsMenu->addSeparator();
+    connect(addMenuEntry(settingsMenu, tr("Slideshow - User defined commands..."),
+                      "userDefinedCommandSettingsAction"),
+            &QAction::triggered, this, &MainWindow::slideshowUserDefinedCommandSettings);
+    connect(addMenuEntry(settingsMenu, tr("Slideshow - User defined viewer..."),
+                      "userDefinedViewerSettingsAction"),
+            &QAction::triggered, this, &MainWindow::slideshowUserDefinedViewerSettings);
+
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->setObjectName("helpMenu");
+    connect(addMenuEntry(helpMenu, tr("Genelal information"), "helpGeneralInfoAction"),
+            &QAction::triggered, this, &MainWindow::helpGeneralInfo);
+    connect(addMenuEntry(helpMenu, tr("Working with the files"), "helpWorkingWithTheFilesAction"),
+            &QAction::triggered, this, &MainWindow::helpWorkingWithTheFiles);
+    connect(addMenuEntry(helpMenu, tr("Slideshow"), "helpSlideshowAction"), &QAction::triggered, this,
+            &MainWindow::helpSlideshow);
+    helpMenu->addSeparator();
+    connect(addMenuEntry(helpMenu, tr("About"), "aboutAction"), &QAction::triggered, this,
+            &MainWindow::about);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName("toolBar");
+    m_toolBar->setMovable(false);
+    m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_toolBar, &QWidget::customContextMenuRequested, this, &MainWindow::ShowContextToolBar);
+    // The toolbar's actions are its own, apart from the menu entries; one without its
+    // picture shows its text.
+    QAction *toolChangeDirAction = m_toolBar->addAction(tr("Change Dir"));
+    toolChangeDirAction->setObjectName("toolChangeDirAction");
+    if (!folderPixmap.isNull())
+        toolChangeDirAction->setIcon(folderIcon);
+    connect(toolChangeDirAction, &QAction::triggered, this, &MainWindow::changeDir);
+    QAction *toolRefreshAction = m_toolBar->addAction(tr("Refresh"));
+    toolRefreshAction->setObjectName("toolRefreshAction");
+    if (!refreshPixmap.isNull())
+        toolRefreshAction->setIcon(refreshIcon);
+    connect(toolRefreshAction, &QAction::triggered, this, &MainWindow::refresh);
+    QAction *slideshowAction = m_toolBar->addAction(tr("Slideshow"));
+    slideshowAction->setObjectName("slideshowAction");
+    const QPixmap slideshowPixmap = loadPicture(m_appDir, QStringLiteral("icon-slideshow.tif"));
+    if (!slideshowPixmap.isNull())
+        slideshowAction->setIcon(QIcon(slideshowPixmap));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    // The page wires the actions to its own operations and keeps them enabled only while
+    // its selection allows them.
+    m_page = new FileEditPage(folderPath, fileName, this, renameByFileDateAction,
+                              renameByExifDateAction, appendAction, searchReplaceAction,
+                              shiftAction, renameFileAction, slideshowAction);
+    setCentralWidget(m_page);
+    setWindowTitle(Kestrune::displayName);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::changeDir()
+{
+    const QString path =
+        QFileDialog::getExistingDirectory(this, tr("Open dir"), m_page->folder().absolutePath(),
+                                          QFileDialog::ReadOnly);
+    if (!path.isEmpty())
+        m_page->setFolder(path);
+}
+
+void MainWindow::refresh()
+{
+    m_page->fileRefresh();
+}
+
+void MainWindow::changePattern()
+{
+    // TODO: waits for the dialog that converts files from one date pattern to another.
+}
+
+void MainWindow::mainGuiSettings()
+{
+    MainGuiSettingsDialog dialog(this);
+    dialog.exec();
+    // The thumbnails first, then the first-and-last pictures; each only when its stored
+    // size now differs from the one the dialog opened with.
+    if (dialog.isImageIconSizeChanged()) {
+        m_page->reloadImageIconSize();
+        emit imageIconSizeReloaded();
+    }
+    if (dialog.isFirstAndLastImageSizeChanged()) {
+        m_page->reloadFirstAndLastImageSize();
+        emit firstAndLastImageSizeReloaded();
+    }
+}
+
+void MainWindow::datePatternSettings()
+{
+    // TODO: waits for the date pattern settings dialog; the lists are refreshed after it
+    // whatever its result.
+}
+
+void MainWindow::slideshowUserDefinedCommandSettings()
+{
+    // TODO: waits for the settings dialog of the user-defined commands.
+}
+
+void MainWindow::slideshowUserDefinedViewerSettings()
+{
+    // TODO: waits for the settings dialog of the user-defined viewers.
+}
+
+void MainWindow::helpGeneralInfo()
+{
+    openHelpPage(QStringLiteral("general-info"));
+}
+
+void MainWindow::helpWorkingWithTheFiles()
+{
+    openHelpPage(QStringLiteral("working-with-the-files"));
+}
+
+void MainWindow::helpSlideshow()
+{
+    openHelpPage(QStringLiteral("slideshow"));
+}
+
+void MainWindow::about()
+{
+    AboutDialog dialog(this, m_appDir, false);
+    dialog.exec();
+}
+
+void MainWindow::ShowContextToolBar(const QPoint &pos)
+{
+    showContextHelpMenu(m_toolBar, pos,
+                        {{tr("Help - Working with the files"), QStringLiteral("working-with-the-files"), {}},
+                         {tr("Help - Slideshow"), QStringLiteral("slideshow"), {}}});
+}

@@ -1,0 +1,44 @@
+// The program's one top-level window: menus, toolbar and the workspace page.
+#pragma once
+
+#include <QDir>
+#include <QMainWindow>
+
+class FileEditPage;
+class QToolBar;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // folderPath is the absolute path of an existing folder, fileName a bare file name in
+    // it or empty; a named file is selected and its slideshow started at once.
+    MainWindow(const QString &folderPath, const QString &fileName);
+    ~MainWindow() override;
+
+    FileEditPage *page() const { return m_page; }
+
+signals:
+    // After a settings dialog, the sizes the page was told to re-apply.
+    void imageIconSizeReloaded();
+    void firstAndLastImageSizeReloaded();
+
+public slots:
+    void changeDir();
+    void refresh();
+    void changePattern();
+    void mainGuiSettings();
+    void datePatternSettings();
+    void slideshowUserDefinedCommandSettings();
+    void slideshowUserDefinedViewerSettings();
+    void helpGeneralInfo();
+    void helpWorkingWithTheFiles();
+    void helpSlideshow();
+    void about();
+    void ShowContextToolBar(const QPoint &pos);
+
+private:
+    QDir m_appDir;
+    QToolBar *m_toolBar = nullptr;
+    FileEditPage *m_page = nullptr;
+};

@@ -1,0 +1,445 @@
+// The main window: its menus and toolbar, the pictures beside the program, help, the
+// about box, the main GUI settings and changing the folder.
+#include "app/mainwindow.h"
+
+#include "app/helppage.h"
+#include "core/appdir.h"
+#include "core/settings.h"
+#include "slideshow/imageselectionview.h"
+#include "tests/support/modaldriver.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/testsettings.h"
+#include "workspace/fileeditpage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QString resources = QStringLiteral(KESTRUNE_RESOURCES_DIR);
+
+QList<QUrl> openedUrls;
+void recordUrl(const QUrl &url)
+{
+    openedUrls << url;
+}
+
+QUrl helpAddress(const QString &page)
+{
+    return QUrl(QStringLiteral("http://") + helpSiteHost() + QStringLiteral("/1.0.0.") + page
+                + QStringLiteral(".html"));
+}
+
+// A menu's entries as texts, "-" for a separator.
+QStringList entries(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+template<typename T = QAction>
+T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1StringView(name));
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void window();
+    void menus_data();
+    void menus();
+    void toolbarPictures_data();
+    void toolbarPictures();
+    void slideshowDisabledAtStart();
+    void helpMenu_data();
+    void helpMenu();
+    void toolbarHelpMenu_data();
+    void toolbarHelpMenu();
+    void aboutBox();
+    void mainGuiSettingsReloads_data();
+    void mainGuiSettingsReloads();
+    void changeDir_data();
+    void changeDir();
+    void refresh();
+
+private:
+    std::unique_ptr<MainWindow> makeWindow();
+
+    std::unique_ptr<TempFolder> m_pictures; // the folder the program file would lie in
+    std::unique_ptr<TempFolder> m_folder;   // the folder the window opens on
+};
+
+void tst_MainWindow::initTestCase()
+{
+    isolateSettings();
+    setHelpPageOpenerForTesting(&recordUrl);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void tst_MainWindow::init()
+{
+    clearSettings();
+    openedUrls.clear();
+    m_pictures = std::make_unique<TempFolder>();
+    m_folder = std::make_unique<TempFolder>();
+    setAppDirForTesting(m_pictures->path());
+}
+
+void tst_MainWindow::cleanup()
+{
+    setAppDirForTesting({});
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), w->metaObject()->className());
+}
+
+std::unique_ptr<MainWindow> tst_MainWindow::makeWindow()
+{
+    auto window = std::make_unique<MainWindow>(m_folder->path(), QString());
+    window->show();
+    return window;
+}
+
+void tst_MainWindow::window()
+{
+    const auto window = makeWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrune"));
+    QCOMPARE(window->centralWidget(), window->page());
+    QCOMPARE(window->page()->folder().absolutePath(), m_folder->path());
+    QVERIFY(!window->isMaximized() && !window->isFullScreen());
+
+    QStringList titles;
+    for (const QAction *menu : window->menuBar()->actions())
+        titles << menu->text();
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Settings", "&Help"}));
+
+    // No entry anywhere has a keyboard shortcut.
+    for (const QAction *action : window->findChildren<QAction *>())
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+}
+
+void tst_MainWindow::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("File") << "fileMenu" << QStringList{"Change Dir...", "Refresh"};
+    QTest::newRow("Edit") << "editMenu"
+                          << QStringList{"Rename to Date Format - File Date Modified...",
+                                         "Rename to Date Format - EXIF Date Picture Taken...",
+                                         "-",
+                                         "Convert Files Date Pattern...",
+                                         "-",
+                                         "Append Text...",
+                                         "Search and Replace...",
+                                         "Shift Time Name...",
+                                         "Rename File..."};
+    QTest::newRow("Settings") << "settingsMenu"
+                              << QStringList{"Main GUI...", "-", "Date Pattern...", "-",
+                                             "Slideshow - User defined commands...",
+                                             "Slideshow - User defined viewer..."};
+    QTest::newRow("Help") << "helpMenu"
+                          << QStringList{"Genelal information", "Working with the files", "Slideshow",
+                                         "-", "About"};
+}
+
+void tst_MainWindow::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+    const auto window = makeWindow();
+    const auto *found = window->findChild<QMenu *>(menu);
+    QVERIFY(found);
+    QCOMPARE(::entries(found), entries);
+}
+
+void tst_MainWindow::toolbarPictures_data()
+{
+    QTest::addColumn<QStringList>("pictures"); // copied beside the "program"
+    QTest::addColumn<bool>("unreadableFolderPicture");
+    QTest::addColumn<QList<bool>>("toolbarIcons"); // Change Dir, Refresh, Slideshow
+
+    using L = QList<bool>;
+    const QString folder = QStringLiteral("icon-folder.tif");
+    const QString refresh = QStringLiteral("icon-refresh.tif");
+    const QString slideshow = QStringLiteral("icon-slideshow.tif");
+    QTest::newRow("none") << QStringList{} << false << L{false, false, false};
+    QTest::newRow("all") << QStringList{folder, refresh, slideshow} << false << L{true, true, true};
+    QTest::newRow("slideshow missing") << QStringList{folder, refresh} << false << L{true, true, false};
+    QTest::newRow("folder unreadable") << QStringList{refresh, slideshow} << true << L{false, true, true};
+}
+
+// A picture that is missing or unreadable leaves its toolbar button with the text alone
+// and its menu entry without icon.
+void tst_MainWindow::toolbarPictures()
+{
+    QFETCH(QStringList, pictures);
+    QFETCH(bool, unreadableFolderPicture);
+    QFETCH(QList<bool>, toolbarIcons);
+    for (const QString &name : pictures)
+        QVERIFY(QFile::copy(resources + u'/' + name, m_pictures->filePath(name)));
+    if (unreadableFolderPicture)
+        QVERIFY(m_pictures->add(QStringLiteral("icon-folder.tif"), {}, "not a picture"));
+
+    const auto window = makeWindow();
+    auto *toolBar = child<QToolBar>(window.get(), "toolBar");
+    QVERIFY(toolBar);
+    QVERIFY(!toolBar->isMovable());
+    QCOMPARE(window->toolBarArea(toolBar), Qt::TopToolBarArea);
+
+    QStringList texts;
+    QList<bool> icons;
+    for (QAction *action : toolBar->actions()) {
+        texts << action->text();
+        icons << !action->icon().isNull();
+        // What the button shows: its picture, or its text when it has none.
+        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
+        QVERIFY(button);
+        QCOMPARE(button->icon().isNull(), !icons.last());
+        QCOMPARE(button->text(), action->text());
+    }
+    QCOMPARE(texts, (QStringList{"Change Dir", "Refresh", "Slideshow"}));
+    QCOMPARE(icons, toolbarIcons);
+
+    // The File menu's entries share the toolbar's pictures; its texts keep their dots.
+    const QMenu *fileMenu = child<QMenu>(window.get(), "fileMenu");
+    QCOMPARE(fileMenu->actions().at(0)->icon().isNull(), !toolbarIcons.at(0));
+    QCOMPARE(fileMenu->actions().at(1)->icon().isNull(), !toolbarIcons.at(1));
+    for (const QAction *action : child<QMenu>(window.get(), "editMenu")->actions())
+        QVERIFY(action->icon().isNull());
+}
+
+void tst_MainWindow::slideshowDisabledAtStart()
+{
+    QVERIFY(m_folder->add(QStringLiteral("IMG_0001.jpg")));
+    const auto window = makeWindow();
+    QAction *slideshow = child(window.get(), "slideshowAction");
+    QVERIFY(slideshow);
+    QVERIFY(!slideshow->isEnabled());
+    QVERIFY(!child<QToolBar>(window.get(), "toolBar")->widgetForAction(slideshow)->isEnabled());
+}
+
+void tst_MainWindow::helpMenu_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("Genelal information") << "helpGeneralInfoAction" << helpAddress("general-info");
+    QTest::newRow("Working with the files")
+        << "helpWorkingWithTheFilesAction" << helpAddress("working-with-the-files");
+    QTest::newRow("Slideshow") << "helpSlideshowAction" << helpAddress("slideshow");
+}
+
+void tst_MainWindow::helpMenu()
+{
+    QFETCH(QString, action);
+    QFETCH(QUrl, url);
+    const auto window = makeWindow();
+    window->findChild<QAction *>(action)->trigger();
+    QCOMPARE(openedUrls, QList<QUrl>{url});
+}
+
+void tst_MainWindow::toolbarHelpMenu_data()
+{
+    QTest::addColumn<int>("entry"); // -1: dismissed with Escape
+    QTest::addColumn<QList<QUrl>>("opened");
+    QTest::newRow("first entry") << 0 << QList<QUrl>{helpAddress("working-with-the-files")};
+    QTest::newRow("second entry") << 1 << QList<QUrl>{helpAddress("slideshow")};
+    QTest::newRow("dismissed") << -1 << QList<QUrl>{};
+}
+
+// The real pop-up menu, answered with the keyboard.
+void tst_MainWindow::toolbarHelpMenu()
+{
+    QFETCH(int, entry);
+    QFETCH(QList<QUrl>, opened);
+    const auto window = makeWindow();
+    auto *toolBar = child<QToolBar>(window.get(), "toolBar");
+
+    QStringList shown;
+    QTimer driver;
+    driver.callOnTimeout([&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        auto *menu = qobject_cast<QMenu *>(popup);
+        if (!menu || !shown.isEmpty())
+            return;
+        shown = entries(menu);
+        if (entry < 0) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (int i = 0; i <= entry; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    driver.start(10);
+
+    const QPoint pos(4, 4);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, pos, toolBar->mapToGlobal(pos));
+    QApplication::sendEvent(toolBar, &request); // returns once the menu has closed
+    QCOMPARE(shown, (QStringList{"Help - Working with the files", "Help - Slideshow"}));
+    QCOMPARE(openedUrls, opened);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_MainWindow::aboutBox()
+{
+    const auto window = makeWindow();
+    QWidget *parent = nullptr;
+    QString title;
+    bool checkBox = true;
+    QStringList buttons;
+    ModalDriver driver({[&](QWidget *d) {
+        parent = d->parentWidget();
+        title = d->windowTitle();
+        checkBox = d->findChild<QCheckBox *>() != nullptr;
+        for (const QPushButton *button : d->findChildren<QPushButton *>())
+            buttons << button->text();
+        d->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    }});
+    child(window.get(), "aboutAction")->trigger();
+    QVERIFY(driver.finished());
+    QCOMPARE(parent, window.get());
+    QCOMPARE(title, QStringLiteral("About"));
+    QVERIFY(!checkBox);
+    QCOMPARE(buttons, (QStringList{helpSiteHost(), "Ok"}));
+}
+
+void tst_MainWindow::mainGuiSettingsReloads_data()
+{
+    QTest::addColumn<QStringList>("typed"); // per field, typed over its whole text in turn
+    QTest::addColumn<QStringList>("reloads");
+
+    QTest::newRow("unchanged") << QStringList{} << QStringList{};
+    QTest::newRow("thumbnails") << QStringList{"imageIconSizeEdit=120"} << QStringList{"thumbnails"};
+    QTest::newRow("first and last") << QStringList{"firstAndLastImageSizeEdit=300"}
+                                    << QStringList{"firstAndLast"};
+    QTest::newRow("both, thumbnails first")
+        << QStringList{"firstAndLastImageSizeEdit=300", "imageIconSizeEdit=120"}
+        << QStringList{"thumbnails", "firstAndLast"};
+    QTest::newRow("changed back")
+        << QStringList{"imageIconSizeEdit=120", "firstAndLastImageSizeEdit=300", "imageIconSizeEdit=75",
+                       "firstAndLastImageSizeEdit=200"}
+        << QStringList{};
+}
+
+// The page re-applies a size only when the stored one differs from the one the dialog
+// opened with.
+void tst_MainWindow::mainGuiSettingsReloads()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, reloads);
+    const auto window = makeWindow();
+    QStringList got;
+    connect(window.get(), &MainWindow::imageIconSizeReloaded, this, [&] { got << "thumbnails"; });
+    connect(window.get(), &MainWindow::firstAndLastImageSizeReloaded, this, [&] { got << "firstAndLast"; });
+
+    QWidget *parent = nullptr;
+    ModalDriver driver({[&](QWidget *d) {
+        parent = d->parentWidget();
+        for (const QString &entry : typed) {
+            auto *field = d->findChild<QLineEdit *>(entry.section(u'=', 0, 0));
+            field->selectAll();
+            QTest::keyClicks(field, entry.section(u'=', 1));
+        }
+        d->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    }});
+    child(window.get(), "mainGuiSettingsAction")->trigger();
+    QVERIFY(driver.finished());
+    QCOMPARE(parent, window.get());
+    QCOMPARE(got, reloads);
+    if (reloads.contains("thumbnails")) {
+        const auto *thumbnails = window->findChild<ImageSelectionView *>();
+        QCOMPARE(thumbnails->iconSize(), QSize(120, 120));
+    }
+}
+
+void tst_MainWindow::changeDir_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("fromToolbar");
+    QTest::newRow("menu, chosen") << true << false;
+    QTest::newRow("toolbar, chosen") << true << true;
+    QTest::newRow("cancelled") << false << false;
+}
+
+void tst_MainWindow::changeDir()
+{
+    QFETCH(bool, choose);
+    QFETCH(bool, fromToolbar);
+    TempFolder other;
+    QVERIFY(other.add(QStringLiteral("IMG_0002.jpg")));
+    const auto window = makeWindow();
+
+    QWidget *parent = nullptr;
+    QString title;
+    QString startFolder;
+    bool readOnly = false;
+    bool dirsOnly = true;
+    ModalDriver driver({[&](QWidget *d) {
+        auto *dialog = qobject_cast<QFileDialog *>(d);
+        if (!dialog) {
+            d->close();
+            return;
+        }
+        parent = dialog->parentWidget();
+        title = dialog->windowTitle();
+        startFolder = dialog->directory().absolutePath();
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+        if (!choose) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(other.path());
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+    }});
+    child(window.get(), fromToolbar ? "toolChangeDirAction" : "changeDirAction")->trigger();
+    QVERIFY(driver.finished());
+    QCOMPARE(parent, window.get());
+    QCOMPARE(title, QStringLiteral("Open dir"));
+    QCOMPARE(startFolder, m_folder->path());
+    QVERIFY(readOnly);
+    QVERIFY(!dirsOnly); // files are listed beside the folders
+    QCOMPARE(window->page()->folder().absolutePath(), choose ? other.path() : m_folder->path());
+}
+
+void tst_MainWindow::refresh()
+{
+    const auto window = makeWindow();
+    auto *unrenamed = window->findChild<QListWidget *>(QStringLiteral("unrenamedList"));
+    QVERIFY(unrenamed);
+    QCOMPARE(unrenamed->count(), 0);
+    QVERIFY(m_folder->add(QStringLiteral("IMG_0003.jpg")));
+    child(window.get(), "refreshAction")->trigger();
+    QCOMPARE(unrenamed->count(), 1);
+    QVERIFY(m_folder->add(QStringLiteral("IMG_0004.jpg")));
+    child(window.get(), "toolRefreshAction")->trigger();
+    QCOMPARE(unrenamed->count(), 2);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

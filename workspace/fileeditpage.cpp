@@ -524,6 +524,15 @@ void FileEditPage::renameToDate(DateReader reader)
         showMessage(plan.error);
         return;
     }
+    // Names the plan left out keep their names; the user hears of them before confirming.
+    if (!plan.skipped.isEmpty()) {
+        QString text = QStringLiteral("These files keep their names:\n");
+        for (const RenamePlan::Skipped &skipped : plan.skipped)
+            text += QStringLiteral("\n\"%1\": %2").arg(skipped.name, skipped.reason);
+        showMessage(text);
+        if (plan.oldNames.isEmpty())
+            return;
+    }
     renameFiles(plan.oldNames, plan.newNames);
 }
 

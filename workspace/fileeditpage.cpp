@@ -243,7 +243,8 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     if (m_slideshowAction)
         connect(m_slideshowAction, &QAction::triggered, this, &FileEditPage::slideShow);
     // TODO: connect the append, search-and-replace, shift and rename-file buttons and
-    // actions once their dialogs exist; until then they are only enabled and disabled.
+    // actions to their slots when those operations join the page; until then they are
+    // only enabled and disabled.
 
     const struct
     {

@@ -103,10 +103,10 @@ bool ShiftTimeNameDialog::isShiftValid(qint32 *total) const
         || !readNumber(m_secondsEdit, s)) {
         return false;
     }
-    if (d == 0 && h == 0 && m == 0 && s == 0)
-        return false;
+    // Fields that cancel out (1 day and -24 hours) are no shift either: the batch would
+    // rename every file to its own name.
     const std::optional<qint32> shift = shiftSeconds(d, h, m, s);
-    if (!shift)
+    if (!shift || *shift == 0)
         return false;
     if (total)
         *total = *shift;

@@ -8,8 +8,8 @@ class QLineEdit;
 class QPushButton;
 
 // Four signed whole numbers: days, hours, minutes and seconds. "Shift..." is enabled only
-// for a shift that can be carried out: every field a plain base-10 number, not all of
-// them zero, and the total a signed 32-bit number of seconds.
+// for a shift that can be carried out: every field a plain base-10 number, and the total
+// a signed 32-bit number of seconds other than 0.
 class ShiftTimeNameDialog : public QDialog
 {
     Q_OBJECT

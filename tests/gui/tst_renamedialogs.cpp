@@ -302,6 +302,8 @@ void tst_RenameDialogs::shiftEnabling_data()
     row("seconds -8", {"0", "0", "0", "-8"}, true, {0, 0, 0, -8}, -8);
     row("hours -1 and minutes 30", {"0", "-1", "30", "0"}, true, {0, -1, 30, 0}, -1800);
     row("leading zeros", {"0", "0", "0", "007"}, true, {0, 0, 0, 7}, 7);
+    // Fields that are not all zero can still add up to no shift at all.
+    row("fields cancelling out", {"1", "-24", "0", "0"}, false, {1, -24, 0, 0}, 0);
     row("plus sign", {"0", "+1", "0", "0"}, false, {0, 0, 0, 0}, 0);
     row("leading blank", {"0", " 1", "0", "0"}, false, {0, 0, 0, 0}, 0);
     row("trailing blank", {"0", "1 ", "0", "0"}, false, {0, 0, 0, 0}, 0);

@@ -293,8 +293,12 @@ void ImageSelectionView::makeOneThumbnail()
         if (image.isNull())
             return; // the placeholder stays; the next selection of the file tries again
         const QPixmap thumbnail = QPixmap::fromImage(image);
-        if (QListWidgetItem *target = item(task.index.row()))
+        if (QListWidgetItem *target = item(task.index.row())) {
+            // A thumbnail is usually smaller than the square placeholder it replaces, and
+            // the view repaints only the item's new rectangle: clear the old one too.
+            viewport()->update(visualItemRect(target));
             target->setIcon(QIcon(thumbnail));
+        }
         QMutexLocker locker(&m_stepMutex);
         m_thumbnailCache.insert(task.name, thumbnail);
         return;

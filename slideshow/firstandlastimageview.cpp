@@ -1,8 +1,6 @@
 // The first and the last file of the selection, loaded at once, without steps or cache.
 #include "slideshow/firstandlastimageview.h"
 
-#include "core/appdir.h"
-#include "core/mediakinds.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
 
@@ -68,18 +66,13 @@ void FirstAndLastImageView::resetSize()
 void FirstAndLastImageView::showIn(QLabel *label, const QString &name)
 {
     const QImage image = loadPreviewImage(m_folder->absoluteFilePath(name), imageSizeSetting());
-    label->setPixmap(image.isNull() ? placeholderFor(name) : QPixmap::fromImage(image));
+    label->setPixmap(image.isNull() ? m_placeholders.forName(name) : QPixmap::fromImage(image));
     label->show();
 }
 
 void FirstAndLastImageView::loadPlaceholders()
 {
-    const int size = imageSizeSetting();
-    const QDir dir = appDir();
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-image.jpg")), m_imagePlaceholder, size, 255);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-audio.jpg")), m_audioPlaceholder, size, 255);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-video.jpg")), m_videoPlaceholder, size, 255);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-default.jpg")), m_otherPlaceholder, size, 255);
+    m_placeholders.load(imageSizeSetting(), 255);
 }
 
 void FirstAndLastImageView::applySize()
@@ -87,15 +80,4 @@ void FirstAndLastImageView::applySize()
     const int size = imageSizeSetting();
     setFixedHeight(size);
     setMinimumWidth(2 * size);
-}
-
-const QPixmap &FirstAndLastImageView::placeholderFor(const QString &name) const
-{
-    if (isImageFile(name))
-        return m_imagePlaceholder;
-    if (isVideoFile(name))
-        return m_videoPlaceholder;
-    if (isAudioFile(name))
-        return m_audioPlaceholder;
-    return m_otherPlaceholder;
 }

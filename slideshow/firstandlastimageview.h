@@ -1,6 +1,8 @@
 // The first and the last file of the selection, as two larger pictures.
 #pragma once
 
+#include "slideshow/imageselectionview.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -23,13 +25,9 @@ private:
     void showIn(QLabel *label, const QString &name);
     void loadPlaceholders();
     void applySize();
-    const QPixmap &placeholderFor(const QString &name) const;
 
     QDir *m_folder;
     QLabel *m_firstLabel;
     QLabel *m_lastLabel;
-    QPixmap m_imagePlaceholder;
-    QPixmap m_audioPlaceholder;
-    QPixmap m_videoPlaceholder;
-    QPixmap m_otherPlaceholder;
+    PlaceholderSet m_placeholders;
 };

@@ -207,7 +207,7 @@ void ImageSelectionView::setFiles(const QStringList &names)
             cached = m_thumbnailCache.value(name);
         }
         auto *entry = new QListWidgetItem;
-        entry->setIcon(QIcon(cached.isNull() ? placeholderFor(name) : cached));
+        entry->setIcon(QIcon(cached.isNull() ? m_placeholders.forName(name) : cached));
         addItem(entry);
         if (cached.isNull())
             m_taskQueue.append({QPersistentModelIndex(indexFromItem(entry)), name});
@@ -307,21 +307,25 @@ void ImageSelectionView::makeOneThumbnail()
 
 void ImageSelectionView::loadPlaceholders()
 {
-    const int n = iconSizeSetting();
-    const QDir dir = appDir();
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-image.jpg")), m_imagePlaceholder, n, 235);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-audio.jpg")), m_audioPlaceholder, n, 235);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-video.jpg")), m_videoPlaceholder, n, 235);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-default.jpg")), m_otherPlaceholder, n, 235);
+    m_placeholders.load(iconSizeSetting(), 235);
 }
 
-const QPixmap &ImageSelectionView::placeholderFor(const QString &name) const
+void PlaceholderSet::load(int size, int brightness)
+{
+    const QDir dir = appDir();
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-image.jpg")), m_image, size, brightness);
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-audio.jpg")), m_audio, size, brightness);
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-video.jpg")), m_video, size, brightness);
+    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-default.jpg")), m_other, size, brightness);
+}
+
+const QPixmap &PlaceholderSet::forName(const QString &name) const
 {
     if (isImageFile(name))
-        return m_imagePlaceholder;
+        return m_image;
     if (isVideoFile(name))
-        return m_videoPlaceholder;
+        return m_video;
     if (isAudioFile(name))
-        return m_audioPlaceholder;
-    return m_otherPlaceholder;
+        return m_audio;
+    return m_other;
 }

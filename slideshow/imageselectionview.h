@@ -18,6 +18,22 @@ class QThread;
 // an icon smaller than size samples single source pixels instead of empty blocks.
 void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int brightness);
 
+// The four placeholders of the views, one per kind of file, made from the icon files in
+// the program's folder.
+class PlaceholderSet
+{
+public:
+    void load(int size, int brightness);
+    // By kind, tested in the order image, video, audio; anything else gets the default.
+    const QPixmap &forName(const QString &name) const;
+
+private:
+    QPixmap m_image;
+    QPixmap m_audio;
+    QPixmap m_video;
+    QPixmap m_other;
+};
+
 class ImageSelectionView : public QListWidget
 {
     Q_OBJECT
@@ -53,13 +69,9 @@ private:
 
     void makeOneThumbnail();
     void loadPlaceholders();
-    const QPixmap &placeholderFor(const QString &name) const;
 
     QDir *m_folder;
-    QPixmap m_imagePlaceholder;
-    QPixmap m_audioPlaceholder;
-    QPixmap m_videoPlaceholder;
-    QPixmap m_otherPlaceholder;
+    PlaceholderSet m_placeholders;
     QList<Task> m_taskQueue;
     QHash<QString, QPixmap> m_thumbnailCache; // guarded by m_stepMutex
     std::unique_ptr<QThread> m_stepThread;

@@ -5,6 +5,10 @@
 #include "app/mainguisettingsdialog.h"
 #include "core/appdir.h"
 #include "core/constants.h"
+#include "core/renameplan.h"
+#include "core/settings.h"
+#include "workspace/changepatterndialog.h"
+#include "workspace/datepatternssettingsdialog.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -148,7 +152,21 @@ void MainWindow::refresh()
 
 void MainWindow::changePattern()
 {
-    // TODO: waits for the dialog that converts files from one date pattern to another.
+    QStringList names;
+    int fromIndex = 0;
+    int toIndex = 0;
+    {
+        ChangePatternDialog dialog(m_page->folder().absolutePath(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        names = dialog.selectedFiles();
+        fromIndex = dialog.fromIndex();
+        toIndex = dialog.toIndex();
+    }
+    const QStringList patterns = readDatePatterns();
+    if (fromIndex < 0 || fromIndex >= patterns.size() || toIndex < 0 || toIndex >= patterns.size())
+        return;
+    m_page->renameByPlan(planConvertPattern(names, patterns.at(fromIndex), patterns.at(toIndex)));
 }
 
 void MainWindow::mainGuiSettings()
@@ -169,8 +187,13 @@ void MainWindow::mainGuiSettings()
 
 void MainWindow::datePatternSettings()
 {
-    // TODO: waits for the date pattern settings dialog; the lists are refreshed after it
-    // whatever its result.
+    {
+        DatePatternsSettingsDialog dialog(this);
+        dialog.exec();
+    }
+    // Every change is stored as it happens, so the result says nothing; the lists follow
+    // the pattern that is active now.
+    m_page->fileRefresh();
 }
 
 void MainWindow::slideshowUserDefinedCommandSettings()

@@ -1,7 +1,8 @@
-// The workspace page: the two lists, their selection rules, and rename to date.
+// The workspace page: the two lists, their selection rules, and every rename of their files.
 #include "workspace/fileeditpage.h"
 
 #include "app/helppage.h"
+#include "app/texteditdialog.h"
 #include "core/fileorder.h"
 #include "core/renamebatch.h"
 #include "core/renameplan.h"
@@ -9,6 +10,8 @@
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
 #include "workspace/renamefilesdialog.h"
+#include "workspace/replacetextdialog.h"
+#include "workspace/shifttimenamedialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -242,9 +245,22 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
                 &FileEditPage::renameToDateMeta);
     if (m_slideshowAction)
         connect(m_slideshowAction, &QAction::triggered, this, &FileEditPage::slideShow);
-    // TODO: connect the append, search-and-replace, shift and rename-file buttons and
-    // actions to their slots when those operations join the page; until then they are
-    // only enabled and disabled.
+    const struct
+    {
+        QPushButton *button;
+        QAction *action;
+        void (FileEditPage::*slot)();
+    } nameEdits[] = {
+        {m_appendButton, m_appendAction, &FileEditPage::appendText},
+        {m_searchReplaceButton, m_searchReplaceAction, &FileEditPage::replaceText},
+        {m_shiftButton, m_shiftAction, &FileEditPage::shiftTimeName},
+        {m_renameFileButton, m_renameFileAction, &FileEditPage::renameFile},
+    };
+    for (const auto &edit : nameEdits) {
+        connect(edit.button, &QPushButton::pressed, this, edit.slot);
+        if (edit.action)
+            connect(edit.action, &QAction::triggered, this, edit.slot);
+    }
 
     const struct
     {
@@ -525,6 +541,11 @@ void FileEditPage::renameToDate(DateReader reader)
         showMessage(plan.error);
         return;
     }
+    renameByPlan(plan);
+}
+
+bool FileEditPage::renameByPlan(const RenamePlan &plan)
+{
     // Names the plan left out keep their names; the user hears of them before confirming.
     if (!plan.skipped.isEmpty()) {
         QString text = QStringLiteral("These files keep their names:\n");
@@ -532,9 +553,109 @@ void FileEditPage::renameToDate(DateReader reader)
             text += QStringLiteral("\n\"%1\": %2").arg(skipped.name, skipped.reason);
         showMessage(text);
         if (plan.oldNames.isEmpty())
-            return;
+            return false;
     }
-    renameFiles(plan.oldNames, plan.newNames);
+    return renameFiles(plan.oldNames, plan.newNames);
+}
+
+void FileEditPage::appendText()
+{
+    const QStringList names = selectedWorkFiles();
+    if (names.isEmpty())
+        return;
+    QString text;
+    {
+        TextEditDialog dialog(QStringLiteral("Append text"), QStringLiteral("-"),
+                              QStringLiteral("Append..."), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        text = dialog.text();
+    }
+    // The date part's dots start no extension, so a name without one keeps its date whole.
+    renameByPlan(planAppend(names, text, int(readSelectedDatePattern().size())));
+}
+
+void FileEditPage::replaceText()
+{
+    const QStringList names = selectedWorkFiles();
+    if (names.isEmpty())
+        return;
+    QString search;
+    QString replacement;
+    Qt::CaseSensitivity cs = Qt::CaseSensitive;
+    {
+        ReplaceTextDialog dialog;
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        search = dialog.searchText();
+        replacement = dialog.replacementText();
+        cs = dialog.isCaseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    }
+    renameByPlan(planReplace(names, int(readSelectedDatePattern().size()), search, replacement, cs));
+}
+
+void FileEditPage::shiftTimeName()
+{
+    const QStringList names = selectedWorkFiles();
+    if (names.isEmpty())
+        return;
+    qint32 seconds = 0;
+    {
+        ShiftTimeNameDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        seconds = dialog.totalSeconds();
+    }
+    // Names without a real date (31 February) are left out by the plan and told.
+    renameByPlan(planShift(names, readSelectedDatePattern(), seconds));
+}
+
+void FileEditPage::renameFile()
+{
+    const QString oldName = singleSelectedFile();
+    if (oldName.isEmpty())
+        return;
+    QString newName;
+    {
+        TextEditDialog dialog(QStringLiteral("Rename File"), oldName, QStringLiteral("Ok"), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        newName = dialog.text();
+    }
+    if (newName == oldName)
+        return;
+    // The dialog renames within the folder: a name with a folder part would move the file
+    // elsewhere (or, for "." and "..", name a folder), and a NUL would cut the path short
+    // and name another file than the one typed.
+    QString problem;
+    if (newName.isEmpty())
+        problem = QStringLiteral("the new name is empty.");
+    else if (newName == QLatin1String(".") || newName == QLatin1String(".."))
+        problem = QStringLiteral("\"%1\" names a folder, not a file.").arg(newName);
+    else if (newName.contains(QLatin1Char('/')))
+        problem = QStringLiteral("a file name can't contain \"/\"; Rename File doesn't move files "
+                                 "to another folder.");
+    else if (newName.contains(QDir::separator()))
+        problem = QStringLiteral("a file name can't contain \"%1\"; Rename File doesn't move "
+                                 "files to another folder.").arg(QDir::separator());
+    else if (newName.contains(QChar(0)))
+        problem = QStringLiteral("a file name can't contain a NUL character.");
+    if (!problem.isEmpty()) {
+        showMessage(QStringLiteral("\"%1\" was not renamed: %2").arg(oldName, problem));
+        return;
+    }
+
+    QString reason;
+    const bool renamed = renameNoReplace(m_folder.absoluteFilePath(oldName),
+                                         m_folder.absoluteFilePath(newName), &reason);
+    fileRefresh();
+    if (renamed) {
+        m_imageSelectionView->renameThumbnails({oldName}, {newName});
+    } else {
+        // An existing file of that name is never replaced; the user hears why nothing
+        // changed instead of wondering.
+        showMessage(QStringLiteral("Can't rename \"%1\" to \"%2\": %3").arg(oldName, newName, reason));
+    }
 }
 
 void FileEditPage::ShowContextThis(const QPoint &pos)

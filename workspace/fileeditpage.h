@@ -14,6 +14,7 @@ class QGroupBox;
 class QListWidget;
 class QPushButton;
 class FirstAndLastImageView;
+struct RenamePlan;
 class ImageSelectionView;
 
 class FileEditPage : public QSplitter
@@ -39,6 +40,10 @@ public:
     // rebuilds the lists and reports files that did not get their new names. True when
     // the user confirmed and the batch ran.
     bool renameFiles(const QStringList &oldNames, const QStringList &newNames);
+    // A planned batch through renameFiles. Names the plan left out are told first; when it
+    // left out every name, nothing more happens. A plan that leaves out nothing runs even
+    // when empty, so the user sees that no name qualified. True when the batch ran.
+    bool renameByPlan(const RenamePlan &plan);
 
 public slots:
     void fileRefresh();
@@ -48,6 +53,10 @@ private slots:
     void editFilesChanged();
     void renameToDateFile();
     void renameToDateMeta();
+    void appendText();
+    void replaceText();
+    void shiftTimeName();
+    void renameFile();
     void slideShow();
 
     void ShowContextThis(const QPoint &pos);

@@ -1,5 +1,6 @@
-// The batch rename transaction: a check against the folder, then two phases through
-// temporary names, and a way back for every file that cannot get its new name.
+// The batch rename transaction: a check against the folder, temporary names only where the
+// batch exchanges names among its own files, and a way back for every file that cannot get
+// its new name.
 #if defined(__linux__) && !defined(_GNU_SOURCE)
 #define _GNU_SOURCE // renameat2 and RENAME_NOREPLACE in <cstdio>
 #endif
@@ -20,10 +21,10 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h> // AT_FDCWD, openat flags
 #include <sys/stat.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <fcntl.h> // AT_FDCWD
+#include <unistd.h>
 #endif
 
 namespace {
@@ -35,20 +36,17 @@ bool failWith(int error, QString *reason)
     return false;
 }
 
-} // namespace
-
-bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason)
-{
 #ifdef Q_OS_UNIX
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+// The lookup-then-rename on names relative to folder: an open folder, or AT_FDCWD for paths.
+bool renameAtByLookup(int folder, const char *source, const char *target, QString *reason)
+{
     struct stat targetStat;
-    if (::lstat(target.constData(), &targetStat) == 0) {
+    if (::fstatat(folder, target, &targetStat, AT_SYMLINK_NOFOLLOW) == 0) {
         // On a case-insensitive file system "P.jpg" finds "p.jpg" itself; renaming it only
         // changes the letter case. A second hard link has the same inode too, but there
         // rename(2) would do nothing and answer success, so more than one link is refused.
         struct stat sourceStat;
-        const bool sameFile = ::lstat(source.constData(), &sourceStat) == 0
+        const bool sameFile = ::fstatat(folder, source, &sourceStat, AT_SYMLINK_NOFOLLOW) == 0
                               && sourceStat.st_dev == targetStat.st_dev
                               && sourceStat.st_ino == targetStat.st_ino && sourceStat.st_nlink == 1;
         if (!sameFile)
@@ -57,9 +55,34 @@ bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *re
         // Whether the target exists is unknown, so nothing may be risked.
         return failWith(errno, reason);
     }
-    if (::rename(source.constData(), target.constData()) != 0)
+    if (::renameat(folder, source, folder, target) != 0)
         return failWith(errno, reason);
     return true;
+}
+#endif
+
+#ifdef Q_OS_LINUX
+bool renameAtNoReplace(int folder, const char *source, const char *target, QString *reason)
+{
+    if (::renameat2(folder, source, folder, target, RENAME_NOREPLACE) == 0)
+        return true;
+    const int error = errno;
+    // vfat, exFAT and some network mounts cannot refuse a target themselves; there, and
+    // for a letter-case change on a case-insensitive file system (the "existing" target
+    // is the file itself), the lookup decides.
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != EEXIST)
+        return failWith(error, reason);
+    return renameAtByLookup(folder, source, target, reason);
+}
+#endif
+
+} // namespace
+
+bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason)
+{
+#ifdef Q_OS_UNIX
+    return renameAtByLookup(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData(),
+                            reason);
 #else
     // Elsewhere QDir::rename asks the system for a rename that refuses an existing
     // target (never a copy); the lookup still catches a differently cased name.
@@ -80,18 +103,50 @@ bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *re
 bool renameNoReplace(const QString &from, const QString &to, QString *reason)
 {
 #ifdef Q_OS_LINUX
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    const int error = errno;
-    // vfat, exFAT and some network mounts cannot refuse a target themselves; there, and
-    // for a letter-case change on a case-insensitive file system (the "existing" target
-    // is the file itself), the lookup decides.
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != EEXIST)
-        return failWith(error, reason);
-#endif
+    return renameAtNoReplace(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData(),
+                             reason);
+#else
     return renameNoReplaceByLookup(from, to, reason);
+#endif
+}
+
+FolderRenamer::FolderRenamer(const QString &folderPath) : m_folderPath(folderPath)
+{
+#ifdef Q_OS_UNIX
+#ifdef O_PATH
+    // Enough to name files relative to the folder; needs no read permission on it.
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    if (!folderPath.isEmpty())
+        m_folder = ::open(QFile::encodeName(folderPath).constData(), flags);
+#endif
+}
+
+FolderRenamer::~FolderRenamer()
+{
+#ifdef Q_OS_UNIX
+    if (m_folder >= 0)
+        ::close(m_folder);
+#endif
+}
+
+bool FolderRenamer::rename(const QString &fromName, const QString &toName, QString *reason) const
+{
+#ifdef Q_OS_UNIX
+    if (m_folder >= 0) {
+        const QByteArray source = QFile::encodeName(fromName);
+        const QByteArray target = QFile::encodeName(toName);
+#ifdef Q_OS_LINUX
+        return renameAtNoReplace(m_folder, source.constData(), target.constData(), reason);
+#else
+        return renameAtByLookup(m_folder, source.constData(), target.constData(), reason);
+#endif
+    }
+#endif
+    const QDir folder(m_folderPath);
+    return renameNoReplace(folder.filePath(fromName), folder.filePath(toName), reason);
 }
 
 QString NameClash::message() const
@@ -152,12 +207,43 @@ RenameBatch::RenameBatch(QString folderPath, QStringList oldNames, QStringList n
 {
 }
 
+namespace {
+
+// Every name in the folder. Hidden files, folders and broken links take a name just as
+// well as a visible file. Only names are needed, so on Unix the folder is read directly:
+// QDir looks at every entry besides, which costs ten times as much in a large folder.
+QStringList folderEntryNames(const QString &folderPath)
+{
+#ifdef Q_OS_UNIX
+    if (DIR *folder = ::opendir(QFile::encodeName(folderPath).constData())) {
+        QStringList names;
+        bool complete = true;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(folder);
+            if (!entry) {
+                complete = errno == 0;
+                break;
+            }
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names << QFile::decodeName(name);
+        }
+        ::closedir(folder);
+        if (complete)
+            return names;
+    }
+#endif
+    return QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::NoSort);
+}
+
+} // namespace
+
 std::optional<NameClash> RenameBatch::check() const
 {
-    // Hidden files, folders and broken links take a name just as well as a visible file.
-    const QStringList entries = QDir(m_folderPath).entryList(QDir::AllEntries | QDir::Hidden
-                                                             | QDir::System | QDir::NoDotAndDotDot);
-    return findNameClash(m_oldNames, m_newNames, entries);
+    return findNameClash(m_oldNames, m_newNames, folderEntryNames(m_folderPath));
 }
 
 namespace {
@@ -182,19 +268,44 @@ class Transaction
 public:
     Transaction(const QString &folderPath, const QStringList &oldNames, const QStringList &newNames,
                 const RenamePrimitive &rename)
-        : m_dir(folderPath), m_rename(rename)
+        : m_folder(folderPath), m_rename(rename)
     {
-        m_entries.reserve(oldNames.size());
-        for (qsizetype i = 0; i < oldNames.size(); ++i)
-            m_entries.push_back({oldNames.at(i), newNames.at(i),
-                                 oldNames.at(i) + Kestrune::temporarySuffix, Place::Old, {}, {}});
+        const qsizetype count = oldNames.size();
+        // How many files of the batch hold each old name, compared as a case-insensitive
+        // file system compares them: there "B.jpg" is taken while "b.jpg" is.
+        QStringList foldedOldNames;
+        foldedOldNames.reserve(count);
+        QHash<QString, int> holders;
+        holders.reserve(count);
+        for (const QString &name : oldNames) {
+            foldedOldNames << name.toCaseFolded();
+            ++holders[foldedOldNames.constLast()];
+        }
+
+        m_entries.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            Entry entry{oldNames.at(i), newNames.at(i), {}, Place::Old, {}, {}};
+            if (entry.newName == entry.oldName) {
+                entry.place = Place::New; // it has its name already
+            } else {
+                const QString foldedNewName = entry.newName.toCaseFolded();
+                const int others = holders.value(foldedNewName) - (foldedNewName == foldedOldNames.at(i) ? 1 : 0);
+                if (others > 0) {
+                    entry.temporaryName = entry.oldName + Kestrune::temporarySuffix;
+                    m_waiting.push_back(size_t(i));
+                } else {
+                    m_direct.push_back(size_t(i));
+                }
+            }
+            m_entries.push_back(std::move(entry));
+        }
     }
 
     RenameBatchResult run()
     {
-        if (!movePhaseOne())
+        if (!moveAside())
             restoreStragglers();
-        else if (!movePhaseTwo())
+        else if (!moveToNewNames())
             restoreStragglers();
         return result();
     }
@@ -205,7 +316,7 @@ private:
     {
         QString oldName;
         QString newName;
-        QString temporaryName;
+        QString temporaryName; // only for a file that must wait for its new name
         Place place = Place::Old;
         QString reason;     // why it did not get its new name; empty while all is well
         QString backReason; // why it could not return from its temporary name
@@ -220,7 +331,10 @@ private:
     bool move(Entry &entry, Place place, QString *reason)
     {
         QString why;
-        if (!m_rename(m_dir.filePath(nameAt(entry, entry.place)), m_dir.filePath(nameAt(entry, place)), &why)) {
+        const QString &from = nameAt(entry, entry.place);
+        const QString &to = nameAt(entry, place);
+        const bool moved = m_rename ? m_rename(m_folder, from, to, &why) : m_folder.rename(from, to, &why);
+        if (!moved) {
             if (reason)
                 *reason = why.isEmpty() ? QStringLiteral("The file could not be renamed.") : why;
             return false;
@@ -229,28 +343,42 @@ private:
         return true;
     }
 
-    // Phase one: everything leaves its old name, so that names inside the batch can be
-    // exchanged. A failure here undoes it all: the batch either starts whole or not at all.
-    bool movePhaseOne()
+    // A file whose new name another file of the batch holds leaves its old name first.
+    // One whose old name is only the new name of another file need not: every direct
+    // rename below runs before any temporary name moves on, so its name is free by then.
+    // In a shift a->b, b->c only a waits: b becomes c, then a becomes b. In a cycle
+    // a->b->c->a every new name is an old name of the batch, so all three wait. A failure
+    // here undoes it all: the batch either starts whole or not at all.
+    bool moveAside()
     {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
+        for (size_t k = 0; k < m_waiting.size(); ++k) {
             QString reason;
-            if (move(m_entries[i], Place::Temporary, &reason))
+            if (move(m_entries[m_waiting[k]], Place::Temporary, &reason))
                 continue;
             for (Entry &entry : m_entries)
                 entry.reason = stoppedReason();
-            m_entries[i].reason = reason;
-            for (size_t j = i; j-- > 0;)
-                move(m_entries[j], Place::Old, &m_entries[j].backReason);
+            m_entries[m_waiting[k]].reason = reason;
+            for (size_t j = k; j-- > 0;) {
+                Entry &entry = m_entries[m_waiting[j]];
+                move(entry, Place::Old, &entry.backReason);
+            }
             return false;
         }
         return true;
     }
 
-    bool movePhaseTwo()
+    // A direct rename that fails leaves the file under its old name. If that name is the
+    // new name of a waiting file, the waiting file's rename fails in turn and it goes back.
+    bool moveToNewNames()
     {
         bool allMoved = true;
-        for (Entry &entry : m_entries) {
+        for (const size_t i : m_direct) {
+            Entry &entry = m_entries[i];
+            if (!move(entry, Place::New, &entry.reason))
+                allMoved = false;
+        }
+        for (const size_t i : m_waiting) {
+            Entry &entry = m_entries[i];
             if (move(entry, Place::New, &entry.reason))
                 continue;
             allMoved = false;
@@ -271,12 +399,15 @@ private:
 
     // Tries the way back once more for every file still under its temporary name. Its old
     // name may have been taken only for a moment, or by another file of the batch that got
-    // its new name: in a shift (a->b, b->c) the file that could not become c finds b taken
-    // by a. Then that file goes back too, and the one blocking it, down the chain, so
-    // that no file is left under a temporary name while the way back exists.
+    // its new name: in a shift (a->b, b->c, c->d) the file that could not become c finds b
+    // taken by a. Then that file goes back too, and the one blocking it, down the chain, so
+    // that no file is left under a temporary name while the way back exists. Only waiting
+    // files can be in such a chain: a file whose new name is the old name of another
+    // waited itself.
     void restoreStragglers()
     {
-        for (Entry &straggler : m_entries) {
+        for (const size_t i : m_waiting) {
+            Entry &straggler = m_entries[i];
             if (straggler.place != Place::Temporary)
                 continue;
             if (move(straggler, Place::Old, &straggler.backReason))
@@ -306,6 +437,8 @@ private:
     // rename onto itself. When the old name cannot be reached, it keeps its new name.
     bool putBack(Entry &entry, const Entry &forWhom)
     {
+        if (entry.temporaryName.isEmpty())
+            entry.temporaryName = entry.oldName + Kestrune::temporarySuffix;
         QString reason;
         if (!move(entry, Place::Temporary, &reason))
             return false;
@@ -340,9 +473,11 @@ private:
         return result;
     }
 
-    QDir m_dir;
+    const FolderRenamer m_folder;
     const RenamePrimitive &m_rename;
     std::vector<Entry> m_entries;
+    std::vector<size_t> m_direct;  // renamed straight to their new names, in batch order
+    std::vector<size_t> m_waiting; // through their temporary names, in batch order
 };
 
 } // namespace
@@ -356,12 +491,23 @@ RenameBatchResult RenameBatch::execute(const RenamePrimitive &rename) const
     if (m_newNames.size() != count) {
         invalid = QStringLiteral("The batch lists %1 old names but %2 new names.").arg(count).arg(m_newNames.size());
     } else {
+        // One file listed twice would be renamed twice, or reported as done while it moved.
+        QSet<QString> listed;
+        listed.reserve(count);
         for (qsizetype i = 0; i < count && invalidAt < 0; ++i) {
             for (const QString &name : {m_oldNames.at(i), m_newNames.at(i)}) {
                 if (!isPlainFileName(name)) {
                     invalid = QStringLiteral("\"%1\" is not a plain file name.").arg(name);
                     invalidAt = i;
                     break;
+                }
+            }
+            if (invalidAt < 0) {
+                const qsizetype before = listed.size();
+                listed.insert(m_oldNames.at(i));
+                if (listed.size() == before) {
+                    invalid = QStringLiteral("\"%1\" is listed twice.").arg(m_oldNames.at(i));
+                    invalidAt = i;
                 }
             }
         }
@@ -373,6 +519,5 @@ RenameBatchResult RenameBatch::execute(const RenamePrimitive &rename) const
                                              invalidAt < 0 || i == invalidAt ? invalid : stoppedReason()};
         return result;
     }
-    const RenamePrimitive primitive = rename ? rename : RenamePrimitive(renameNoReplace);
-    return Transaction(m_folderPath, m_oldNames, m_newNames, primitive).run();
+    return Transaction(m_folderPath, m_oldNames, m_newNames, rename).run();
 }

@@ -1,4 +1,5 @@
-// The batch rename transaction: check, then rename in two phases through temporary names.
+// The batch rename transaction: check, then rename, through temporary names where the batch
+// exchanges names among its own files.
 #pragma once
 
 #include <QList>
@@ -20,6 +21,29 @@ bool renameNoReplace(const QString &from, const QString &to, QString *reason = n
 // an existing target themselves. Not atomic: a file made between the lookup and the
 // rename can still be replaced. Public so that it can be tested where the atomic form works.
 bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason = nullptr);
+
+// Renames inside one folder without ever replacing an existing file, as renameNoReplace
+// does, but with the folder opened once and the files named relative to it: the system
+// then looks up one name per file instead of walking the whole path every time. Where the
+// folder cannot be opened this way, the absolute paths go to renameNoReplace.
+class FolderRenamer
+{
+public:
+    explicit FolderRenamer(const QString &folderPath);
+    ~FolderRenamer();
+    FolderRenamer(const FolderRenamer &) = delete;
+    FolderRenamer &operator=(const FolderRenamer &) = delete;
+
+    const QString &folderPath() const { return m_folderPath; }
+
+    // fromName and toName are names inside the folder, without a folder part. Fails with
+    // the operating system's reason, in words, when the rename could not be made.
+    bool rename(const QString &fromName, const QString &toName, QString *reason = nullptr) const;
+
+private:
+    QString m_folderPath;
+    int m_folder = -1; // the open folder, or -1
+};
 
 // Why a planned batch cannot start.
 struct NameClash
@@ -54,8 +78,10 @@ struct RenameBatchResult
     QString summary() const;       // one line per failure, for a message box
 };
 
-// The rename primitive, replaceable so tests can inject failures.
-using RenamePrimitive = std::function<bool(const QString &from, const QString &to, QString *reason)>;
+// The rename primitive of a batch, replaceable so tests can inject failures. It gets the
+// batch's folder and two file names of it; the real one is folder.rename(from, to, reason).
+using RenamePrimitive = std::function<bool(const FolderRenamer &folder, const QString &fromName,
+                                           const QString &toName, QString *reason)>;
 
 // One batch of renames in one folder. oldNames and newNames are file names without folder,
 // of equal length. Usage: check() and show the clash, or ask the user; then execute().
@@ -71,12 +97,20 @@ public:
     // Lists the folder and runs findNameClash.
     std::optional<NameClash> check() const;
 
-    // Phase one moves every file to old name + ".KestruneTmp"; a failure there moves the
-    // files already moved back and ends the batch with nothing changed. Phase two moves
-    // each temporary name to the new name; a file whose rename fails goes back to its old
-    // name. No file is left under a temporary name when the way back is possible. Never
-    // renames onto an existing file.
-    RenameBatchResult execute(const RenamePrimitive &rename = renameNoReplace) const;
+    // Renames every file of the batch to its new name. A file whose new name is its old
+    // name is left alone. Files whose new name another file of the batch still holds
+    // (swaps, shifts along a chain) move through a temporary name, old name +
+    // ".KestruneTmp", first; a failure there moves the files already moved back and ends
+    // the batch with nothing changed. Then every other file is renamed straight to its new
+    // name, which frees the names the waiting files need, and after that every temporary
+    // name moves to its new name. A file whose direct rename fails keeps its old name; one
+    // whose rename from its temporary name fails goes back to its old name, and when
+    // another file of the batch has taken that name meanwhile, that file goes back too.
+    // No file is left under a temporary name when the way back is possible; every file
+    // that did not get its new name is listed with the reason. Never renames onto an
+    // existing file. A batch that names one file twice, or a name with a folder part,
+    // renames nothing. An empty rename means FolderRenamer::rename.
+    RenameBatchResult execute(const RenamePrimitive &rename = {}) const;
 
 private:
     QString m_folderPath;

@@ -1,5 +1,6 @@
-// The batch rename transaction: the clash check, the rename that never replaces, and both
-// phases with their failures, real and injected, down to the folder's exact contents.
+// The batch rename transaction: the clash check, the rename that never replaces, which files
+// go through temporary names, and every step's failures, real and injected, down to the
+// folder's exact contents.
 #include "core/renamebatch.h"
 
 #include "tests/support/tempfolder.h"
@@ -19,12 +20,17 @@ using L = QStringList;
 namespace {
 
 // Files each hold their own name, so a moved file can be traced; a name ending in "/"
-// is made a folder.
+// is made a folder, one ending in "@" a link to nowhere.
 bool fill(const TempFolder &folder, const QStringList &names)
 {
     for (const QString &name : names) {
-        const bool made = name.endsWith(QLatin1Char('/')) ? QDir(folder.path()).mkdir(name.chopped(1))
-                                                          : folder.add(name, {}, name.toUtf8());
+        bool made = false;
+        if (name.endsWith(QLatin1Char('/')))
+            made = QDir(folder.path()).mkdir(name.chopped(1));
+        else if (name.endsWith(QLatin1Char('@')))
+            made = QFile::link(QStringLiteral("nowhere.jpg"), folder.filePath(name.chopped(1)));
+        else
+            made = folder.add(name, {}, name.toUtf8());
         if (!made)
             return false;
     }
@@ -67,6 +73,8 @@ private slots:
     void noReplace();
     void executeOnDisk_data();
     void executeOnDisk();
+    void renameCalls_data();
+    void renameCalls();
     void injectedFailures_data();
     void injectedFailures();
 
@@ -159,33 +167,32 @@ void tst_RenameBatch::clashes()
 
 void tst_RenameBatch::noReplace_data()
 {
-    QTest::addColumn<bool>("byLookup");
+    QTest::addColumn<QString>("how"); // "atomic", "by lookup" or "in folder" (FolderRenamer)
     QTest::addColumn<L>("files");
     QTest::addColumn<QString>("link"); // "b.jpg" made a hard link to a.jpg, or dangling
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("renamed");
     QTest::addColumn<L>("after");
 
-    for (const bool byLookup : {false, true}) {
-        const QByteArray how = byLookup ? "by lookup: " : "atomic: ";
-        QTest::newRow(how + "free target")
-            << byLookup << L{"a.jpg"} << QString() << "b.jpg" << true << L{"b.jpg:a.jpg"};
-        QTest::newRow(how + "existing target")
-            << byLookup << L{"a.jpg", "b.jpg"} << QString() << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg:b.jpg"};
-        QTest::newRow(how + "folder as target")
-            << byLookup << L{"a.jpg", "b.jpg/"} << QString() << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg/"};
-        QTest::newRow(how + "dangling link as target")
-            << byLookup << L{"a.jpg"} << "dangling" << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg@"};
+    for (const QString &how : {QStringLiteral("atomic"), QStringLiteral("by lookup"), QStringLiteral("in folder")}) {
+        const QByteArray prefix = how.toUtf8() + ": ";
+        QTest::newRow(prefix + "free target") << how << L{"a.jpg"} << QString() << "b.jpg" << true << L{"b.jpg:a.jpg"};
+        QTest::newRow(prefix + "existing target")
+            << how << L{"a.jpg", "b.jpg"} << QString() << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg:b.jpg"};
+        QTest::newRow(prefix + "folder as target")
+            << how << L{"a.jpg", "b.jpg/"} << QString() << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg/"};
+        QTest::newRow(prefix + "dangling link as target")
+            << how << L{"a.jpg"} << "dangling" << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg@"};
         // Same inode under two names: rename(2) would do nothing and answer success.
-        QTest::newRow(how + "hard link as target")
-            << byLookup << L{"a.jpg"} << "hard" << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg:a.jpg"};
-        QTest::newRow(how + "missing source") << byLookup << L{} << QString() << "b.jpg" << false << L{};
+        QTest::newRow(prefix + "hard link as target")
+            << how << L{"a.jpg"} << "hard" << "b.jpg" << false << L{"a.jpg:a.jpg", "b.jpg:a.jpg"};
+        QTest::newRow(prefix + "missing source") << how << L{} << QString() << "b.jpg" << false << L{};
     }
 }
 
 void tst_RenameBatch::noReplace()
 {
-    QFETCH(bool, byLookup);
+    QFETCH(QString, how);
     QFETCH(L, files);
     QFETCH(QString, link);
     QFETCH(QString, to);
@@ -207,8 +214,13 @@ void tst_RenameBatch::noReplace()
 
     QString reason;
     const QString from = folder.filePath("a.jpg");
-    const bool done = byLookup ? renameNoReplaceByLookup(from, folder.filePath(to), &reason)
-                               : renameNoReplace(from, folder.filePath(to), &reason);
+    bool done = false;
+    if (how == QLatin1String("in folder"))
+        done = FolderRenamer(folder.path()).rename(QStringLiteral("a.jpg"), to, &reason);
+    else if (how == QLatin1String("by lookup"))
+        done = renameNoReplaceByLookup(from, folder.filePath(to), &reason);
+    else
+        done = renameNoReplace(from, folder.filePath(to), &reason);
     QCOMPARE(done, renamed);
     if (!done)
         QVERIFY(!reason.isEmpty());
@@ -253,22 +265,40 @@ void tst_RenameBatch::executeOnDisk_data()
     QTest::newRow("folder as target") << L{"a.jpg", "b.jpg/"} << L{"a.jpg"} << L{"b.jpg"} << QString()
                                       << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg\""
                                       << L{"a.jpg:a.jpg", "b.jpg/"} << L{"a.jpg"};
-    // Phase two must never take the older temporary file for this one.
+    QTest::newRow("dangling link as target") << L{"a.jpg", "b.jpg@"} << L{"a.jpg"} << L{"b.jpg"} << QString()
+                                             << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg\""
+                                             << L{"a.jpg:a.jpg", "b.jpg@"} << L{"a.jpg"};
+    // The swap must never take the older temporary file for a.jpg.
     QTest::newRow("temporary name left over")
-        << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"x.jpg", "y.jpg"} << QString()
+        << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"b.jpg", "a.jpg"} << QString()
         << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
         << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << ab;
+    // No file waits, so no temporary name is used and the older file stays as it is.
+    QTest::newRow("temporary name left over, no file waits")
+        << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"x.jpg", "y.jpg"} << QString()
+        << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
+        << L{"x.jpg:a.jpg", "y.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << L{};
+    // b.jpg waits under the name a.jpg asks for: a.jpg must not take it.
     QTest::newRow("new name is a temporary name of the batch")
-        << ab << ab << L{"b.jpg.KestruneTmp", "c.jpg"} << QString()
-        << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg.KestruneTmp\"" << L{"a.jpg:a.jpg", "c.jpg:b.jpg"}
-        << L{"a.jpg"};
+        << ab << ab << L{"b.jpg.KestruneTmp", "a.jpg"} << QString()
+        << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg.KestruneTmp\"" << untouched2 << ab;
+
+    // Pass the check; one file listed twice must not be renamed twice, nor reported as kept.
+    QTest::newRow("same old name twice") << ab << L{"a.jpg", "a.jpg"} << L{"x.jpg", "y.jpg"} << QString()
+                                         << QString() << untouched2 << L{"a.jpg", "a.jpg"};
+    QTest::newRow("same old name twice, once kept") << ab << L{"a.jpg", "a.jpg"} << L{"a.jpg", "c.jpg"} << QString() << QString()
+                                                    << untouched2 << L{"a.jpg", "a.jpg"};
 
     // Passes the check, fails on disk.
     QTest::newRow("new name with a folder part")
         << L{"a.jpg", "b.jpg", "sub/"} << ab << L{"x.jpg", "sub/y.jpg"} << QString() << QString()
         << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "sub/"} << ab;
+    // Direct renames stand on their own; moving files aside is all or nothing.
     QTest::newRow("file removed after the check") << abc << abc << L{"x.jpg", "y.jpg", "z.jpg"} << "remove b.jpg"
-                                                  << QString() << L{"a.jpg:a.jpg", "c.jpg:c.jpg"} << abc;
+                                                  << QString() << L{"x.jpg:a.jpg", "z.jpg:c.jpg"} << L{"b.jpg"};
+    QTest::newRow("file removed after the check, cycle")
+        << abc << abc << L{"b.jpg", "c.jpg", "a.jpg"} << "remove b.jpg" << QString()
+        << L{"a.jpg:a.jpg", "c.jpg:c.jpg"} << abc;
     QTest::newRow("target made after the check")
         << ab << ab << L{"x.jpg", "y.jpg"} << "make y.jpg" << QString()
         << L{"b.jpg:b.jpg", "x.jpg:a.jpg", "y.jpg:y.jpg"} << L{"b.jpg"};
@@ -318,62 +348,161 @@ void tst_RenameBatch::executeOnDisk()
     verifyResult(folder, batch, batch.execute(), after, failed);
 }
 
-// One batch with a cycle and a plain entry; the rename primitive fails on the listed calls.
-// Calls 1-4 are phase one (a, b, c, d to their temporary names), 5-8 phase two in the
-// same order; later calls are ways back.
+// Which files wait under a temporary name and in which order the renames run: the exact
+// calls of the rename primitive, then the folder.
+void tst_RenameBatch::renameCalls_data()
+{
+    QTest::addColumn<L>("oldNames");
+    QTest::addColumn<L>("newNames");
+    QTest::addColumn<L>("calls"); // "from>to"
+
+    const auto tmp = [](const char *name) { return QString::fromUtf8(name) + QStringLiteral(".KestruneTmp"); };
+    const auto call = [](const QString &from, const QString &to) { return from + QLatin1Char('>') + to; };
+
+    // Dated names are never names of the batch: one rename per file.
+    const L camera{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0002.JPG", "MVI_0003.MOV"};
+    const L dated{"2021.05.01-10.00.00.CR2", "2021.05.01-10.00.00.JPG", "2021.05.01-10.00.00a.JPG",
+                  "2021.05.01-10.02.13.MOV"};
+    L direct;
+    for (qsizetype i = 0; i < camera.size(); ++i)
+        direct << call(camera.at(i), dated.at(i));
+    QTest::newRow("rename to date") << camera << dated << direct;
+
+    QTest::newRow("swap") << L{"a.jpg", "b.jpg"} << L{"b.jpg", "a.jpg"}
+                          << L{call("a.jpg", tmp("a.jpg")), call("b.jpg", tmp("b.jpg")),
+                               call(tmp("a.jpg"), "b.jpg"), call(tmp("b.jpg"), "a.jpg")};
+    QTest::newRow("three-cycle") << L{"a.jpg", "b.jpg", "c.jpg"} << L{"b.jpg", "c.jpg", "a.jpg"}
+                                 << L{call("a.jpg", tmp("a.jpg")), call("b.jpg", tmp("b.jpg")),
+                                      call("c.jpg", tmp("c.jpg")), call(tmp("a.jpg"), "b.jpg"),
+                                      call(tmp("b.jpg"), "c.jpg"), call(tmp("c.jpg"), "a.jpg")};
+    // b.jpg is renamed away before a.jpg comes back from its temporary name.
+    QTest::newRow("chain") << L{"a.jpg", "b.jpg"} << L{"b.jpg", "c.jpg"}
+                           << L{call("a.jpg", tmp("a.jpg")), call("b.jpg", "c.jpg"), call(tmp("a.jpg"), "b.jpg")};
+    QTest::newRow("chain listed from its end") << L{"b.jpg", "a.jpg"} << L{"c.jpg", "b.jpg"}
+                                               << L{call("a.jpg", tmp("a.jpg")), call("b.jpg", "c.jpg"),
+                                                    call(tmp("a.jpg"), "b.jpg")};
+    QTest::newRow("shift by one") << L{"a.jpg", "b.jpg", "c.jpg"} << L{"b.jpg", "c.jpg", "d.jpg"}
+                                  << L{call("a.jpg", tmp("a.jpg")), call("b.jpg", tmp("b.jpg")),
+                                       call("c.jpg", "d.jpg"), call(tmp("a.jpg"), "b.jpg"),
+                                       call(tmp("b.jpg"), "c.jpg")};
+    QTest::newRow("identity entry") << L{"a.jpg", "b.jpg"} << L{"a.jpg", "c.jpg"} << L{call("b.jpg", "c.jpg")};
+    QTest::newRow("letter case only") << L{"a.jpg"} << L{"A.jpg"} << L{call("a.jpg", "A.jpg")};
+    // On a case-insensitive file system b.jpg holds B.jpg until it is renamed.
+    QTest::newRow("new name held in another letter case")
+        << L{"a.jpg", "b.jpg"} << L{"B.jpg", "c.jpg"}
+        << L{call("a.jpg", tmp("a.jpg")), call("b.jpg", "c.jpg"), call(tmp("a.jpg"), "B.jpg")};
+    QTest::newRow("empty batch") << L{} << L{} << L{};
+}
+
+void tst_RenameBatch::renameCalls()
+{
+    QFETCH(L, oldNames);
+    QFETCH(L, newNames);
+    QFETCH(L, calls);
+
+    TempFolder folder;
+    QVERIFY(fill(folder, oldNames));
+    const RenameBatch batch(folder.path(), oldNames, newNames);
+    QVERIFY(!batch.check());
+
+    QStringList made;
+    const auto logging = [&](const FolderRenamer &renamer, const QString &from, const QString &to, QString *reason) {
+        made << from + QLatin1Char('>') + to;
+        return renamer.rename(from, to, reason);
+    };
+    const RenameBatchResult result = batch.execute(logging);
+    QCOMPARE(made, calls);
+
+    L after;
+    for (qsizetype i = 0; i < oldNames.size(); ++i)
+        after << newNames.at(i) + QLatin1Char(':') + oldNames.at(i);
+    verifyResult(folder, batch, result, after, {});
+}
+
+// Two batches; the rename primitive fails on the listed calls.
+// The cycle a->b->c->a with a plain entry d->e: calls 1-3 move a, b, c to their temporary
+// names, call 4 renames d straight to e, calls 5-7 move a, b, c on to their new names;
+// later calls are ways back.
+// The shift a->b->c->d: calls 1-2 move a and b to their temporary names, call 3 renames c
+// to d, calls 4-5 move a and b on.
 void tst_RenameBatch::injectedFailures_data()
 {
+    QTest::addColumn<L>("oldNames");
+    QTest::addColumn<L>("newNames");
     QTest::addColumn<QList<int>>("failingCalls");
     QTest::addColumn<L>("after");
     QTest::addColumn<L>("failed");
 
     const L all{"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    const L cycle{"b.jpg", "c.jpg", "a.jpg", "e.jpg"};
     const L untouched{"a.jpg:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "d.jpg:d.jpg"};
     const L cycleBack{"a.jpg:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "e.jpg:d.jpg"};
-    for (int call = 1; call <= 4; ++call)
-        QTest::addRow("phase one, call %d", call) << QList<int>{call} << untouched << all;
+    for (int call = 1; call <= 3; ++call)
+        QTest::addRow("cycle: phase one, call %d", call) << all << cycle << QList<int>{call} << untouched << all;
+    QTest::newRow("cycle: direct rename, call 4")
+        << all << cycle << QList<int>{4} << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "c.jpg:b.jpg", "d.jpg:d.jpg"}
+        << L{"d.jpg"};
     // a.jpg fails and goes back, so c.jpg cannot take a.jpg nor go back to c.jpg, now b.jpg's.
-    QTest::newRow("phase two, call 5") << QList<int>{5} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
-    QTest::newRow("phase two, call 6") << QList<int>{6} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
-    QTest::newRow("phase two, call 7") << QList<int>{7} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
-    QTest::newRow("phase two, call 8") << QList<int>{8}
-                                       << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "c.jpg:b.jpg", "d.jpg:d.jpg"}
-                                       << L{"d.jpg"};
-    QTest::newRow("no failure") << QList<int>{9}
-                                << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "c.jpg:b.jpg", "e.jpg:d.jpg"} << L{};
+    for (int call = 5; call <= 7; ++call)
+        QTest::addRow("cycle: from temporary name, call %d", call)
+            << all << cycle << QList<int>{call} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
+    QTest::newRow("cycle: no failure") << all << cycle << QList<int>{8}
+                                       << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "c.jpg:b.jpg", "e.jpg:d.jpg"} << L{};
 
-    QTest::newRow("phase one, way back retried") << QList<int>{2, 3} << untouched << all;
-    QTest::newRow("phase one, way back fails twice")
-        << QList<int>{2, 3, 4} << L{"a.jpg.KestruneTmp:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "d.jpg:d.jpg"} << all;
+    QTest::newRow("cycle: phase one, way back retried") << all << cycle << QList<int>{2, 3} << untouched << all;
+    QTest::newRow("cycle: phase one, way back fails twice")
+        << all << cycle << QList<int>{2, 3, 4}
+        << L{"a.jpg.KestruneTmp:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg", "d.jpg:d.jpg"} << all;
     // a.jpg stays under its temporary name, c.jpg takes a.jpg: c.jpg and b.jpg go back for it.
-    QTest::newRow("phase two, way back fails") << QList<int>{5, 6} << cycleBack << L{"a.jpg", "b.jpg", "c.jpg"};
+    QTest::newRow("cycle: way back fails") << all << cycle << QList<int>{5, 6} << cycleBack
+                                           << L{"a.jpg", "b.jpg", "c.jpg"};
     // Putting c.jpg back for b.jpg fails halfway: c.jpg returns to its new name a.jpg.
-    QTest::newRow("phase two, chain back fails")
-        << QList<int>{6, 12} << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "b.jpg.KestruneTmp:b.jpg", "e.jpg:d.jpg"}
+    QTest::newRow("cycle: chain back fails")
+        << all << cycle << QList<int>{6, 11}
+        << L{"a.jpg:c.jpg", "b.jpg:a.jpg", "b.jpg.KestruneTmp:b.jpg", "e.jpg:d.jpg"} << L{"b.jpg"};
+
+    const L abc{"a.jpg", "b.jpg", "c.jpg"};
+    const L shift{"b.jpg", "c.jpg", "d.jpg"};
+    const L shiftUntouched{"a.jpg:a.jpg", "b.jpg:b.jpg", "c.jpg:c.jpg"};
+    QTest::newRow("shift: phase one, call 2") << abc << shift << QList<int>{2} << shiftUntouched << abc;
+    // c.jpg keeps its name, so b.jpg cannot take it; b.jpg finds its own name taken by a.jpg,
+    // which goes back for it.
+    QTest::newRow("shift: direct rename, call 3") << abc << shift << QList<int>{3} << shiftUntouched << abc;
+    QTest::newRow("shift: from temporary name, call 5")
+        << abc << shift << QList<int>{5} << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "d.jpg:c.jpg"} << L{"a.jpg", "b.jpg"};
+    // a.jpg cannot leave b.jpg: b.jpg stays under its temporary name and says so.
+    QTest::newRow("shift: chain back fails")
+        << abc << shift << QList<int>{5, 8} << L{"b.jpg:a.jpg", "b.jpg.KestruneTmp:b.jpg", "d.jpg:c.jpg"}
         << L{"b.jpg"};
+    QTest::newRow("shift: no failure") << abc << shift << QList<int>{6}
+                                       << L{"b.jpg:a.jpg", "c.jpg:b.jpg", "d.jpg:c.jpg"} << L{};
 }
 
 void tst_RenameBatch::injectedFailures()
 {
+    QFETCH(L, oldNames);
+    QFETCH(L, newNames);
     QFETCH(QList<int>, failingCalls);
     QFETCH(L, after);
     QFETCH(L, failed);
 
     TempFolder folder;
-    QVERIFY(fill(folder, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
-    const RenameBatch batch(folder.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"},
-                            {"b.jpg", "c.jpg", "a.jpg", "e.jpg"});
+    QVERIFY(fill(folder, oldNames));
+    const RenameBatch batch(folder.path(), oldNames, newNames);
     QVERIFY(!batch.check());
 
     int calls = 0;
-    const auto flaky = [&](const QString &from, const QString &to, QString *reason) {
+    const auto flaky = [&](const FolderRenamer &renamer, const QString &from, const QString &to, QString *reason) {
         if (failingCalls.contains(++calls)) {
             *reason = QStringLiteral("injected failure");
             return false;
         }
-        return renameNoReplace(from, to, reason);
+        return renamer.rename(from, to, reason);
     };
     verifyResult(folder, batch, batch.execute(flaky), after, failed);
+    // The last row of each batch fails a call that must never come.
+    if (failed.isEmpty())
+        QCOMPARE(calls, failingCalls.constLast() - 1);
 }
 
 QTEST_GUILESS_MAIN(tst_RenameBatch)

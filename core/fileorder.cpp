@@ -5,8 +5,6 @@
 #include "core/filename.h"
 #include "core/mediakinds.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QHash>
 
 #include <algorithm>
@@ -105,22 +103,6 @@ void sortFileNames(QStringList &names)
     for (const auto &entry : keyed)
         sorted.append(names.at(entry.second));
     names = std::move(sorted);
-}
-
-QStringList listFolderFiles(const QString &folderPath)
-{
-    QStringList names;
-    if (folderPath.isEmpty())
-        return names; // QDirIterator would read the working folder instead
-    // Without QDir::Hidden and QDir::System: dot files, sockets, devices and broken links
-    // stay out. The iterator takes the kind of entry from the folder listing itself, so a
-    // large folder costs no extra call per file.
-    QDirIterator it(folderPath, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        names.append(it.fileName());
-    }
-    return names;
 }
 
 QList<QStringList> groupFiles(const QStringList &items, int mode)

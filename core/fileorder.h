@@ -1,6 +1,8 @@
 // File order, the two lists of a folder, and grouping of companion files.
 #pragma once
 
+#include "core/folderlisting.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,10 +25,6 @@ bool operator<(const FileOrderKey &a, const FileOrderKey &b);
 
 // Sorts in file order.
 void sortFileNames(QStringList &names);
-
-// The names of the folder's files: no folders, no hidden and no system entries, in no
-// particular order. A folder that does not exist or cannot be read gives an empty list.
-QStringList listFolderFiles(const QString &folderPath);
 
 enum GroupingMode { NoGrouping = 0, ExactMatching = 1, NumberMatching = 2 };
 

@@ -7,6 +7,8 @@
 
 #include "core/renamebatch.h"
 
+#include "core/folderlisting.h"
+
 #include "core/constants.h"
 
 #include <QDir>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <dirent.h>
 #include <fcntl.h> // AT_FDCWD, openat flags
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,43 +208,9 @@ RenameBatch::RenameBatch(QString folderPath, QStringList oldNames, QStringList n
 {
 }
 
-namespace {
-
-// Every name in the folder. Hidden files, folders and broken links take a name just as
-// well as a visible file. Only names are needed, so on Unix the folder is read directly:
-// QDir looks at every entry besides, which costs ten times as much in a large folder.
-QStringList folderEntryNames(const QString &folderPath)
-{
-#ifdef Q_OS_UNIX
-    if (DIR *folder = ::opendir(QFile::encodeName(folderPath).constData())) {
-        QStringList names;
-        bool complete = true;
-        for (;;) {
-            errno = 0;
-            const dirent *entry = ::readdir(folder);
-            if (!entry) {
-                complete = errno == 0;
-                break;
-            }
-            const char *name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            names << QFile::decodeName(name);
-        }
-        ::closedir(folder);
-        if (complete)
-            return names;
-    }
-#endif
-    return QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::NoSort);
-}
-
-} // namespace
-
 std::optional<NameClash> RenameBatch::check() const
 {
-    return findNameClash(m_oldNames, m_newNames, folderEntryNames(m_folderPath));
+    return findNameClash(m_oldNames, m_newNames, listFolderEntryNames(m_folderPath));
 }
 
 namespace {

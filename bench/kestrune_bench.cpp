@@ -8,7 +8,14 @@
 #include "core/renamebatch.h"
 #include "core/renameplan.h"
 
+#include "slideshow/firstandlastimageview.h"
+#include "slideshow/imageselectionview.h"
+#include "workspace/fileeditpage.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -197,6 +204,91 @@ double coreFigures(int n, const QString &base)
     return endToEnd;
 }
 
+// The workspace page on a folder of n files against the core's own list-sort-classify-group
+// time plus filling two list widgets with as many items.
+void pageFigures(int n, const QString &base)
+{
+    const QString folder = base + QStringLiteral("/page");
+    QDir().mkpath(folder);
+    makeCameraFolder(folder, n);
+    warm(folder);
+
+    QElapsedTimer timer;
+    timer.start();
+    const FolderLists lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
+    const double coreMs = msSince(timer);
+
+    timer.restart();
+    {
+        QListWidget unrenamed, work;
+        for (const QStringList &group : lists.unrenamed)
+            unrenamed.addItem(groupText(group));
+        for (const QString &name : lists.workFiles)
+            work.addItem(name);
+    }
+    const double fillMs = msSince(timer);
+    const double budget = 2 * (coreMs + fillMs);
+    row(n, "core list+sort+classify+group (number)", coreMs);
+    row(n, "filling two list widgets", fillMs, QStringLiteral("target for the page: %1 ms").arg(budget, 0, 'f', 1));
+
+    QAction actions[7];
+    timer.restart();
+    auto page = std::make_unique<FileEditPage>(folder, QString(), nullptr, &actions[0], &actions[1],
+                                               &actions[2], &actions[3], &actions[4], &actions[5],
+                                               &actions[6]);
+    row(n, "page: opening the folder", msSince(timer));
+
+    timer.restart();
+    page->fileRefresh();
+    row(n, "page: Refresh", msSince(timer));
+
+    if (auto *grouping = page->findChild<QComboBox *>()) {
+        timer.restart();
+        grouping->setCurrentIndex(NumberMatching);
+        emit grouping->activated(NumberMatching);
+        row(n, "page: grouping mode -> number matching", msSince(timer));
+    }
+
+    // A batch's rebuild is a refresh on a folder whose files moved to the work list.
+    QStringList heads;
+    const QMap<QString, QStringList> groups = groupMap(lists.unrenamed, heads);
+    const RenamePlan plan = planRenameToDate(folder, heads, groups, exifDateTimeOriginal, kDefaultDatePattern);
+    RenameBatch(folder, plan.oldNames, plan.newNames).execute();
+    timer.restart();
+    page->fileRefresh();
+    row(n, "page: rebuilding after the batch", msSince(timer));
+}
+
+void imageFigures(const QString &base)
+{
+    struct Size { int width, height, runs; };
+    for (const Size size : {Size{1024, 768, 40}, Size{6000, 4000, 5}}) {
+        const QString path = base + QStringLiteral("/%1x%2.jpg").arg(size.width).arg(size.height);
+        const QString second = base + QStringLiteral("/%1x%2-b.jpg").arg(size.width).arg(size.height);
+        writeTestJpeg(path, size.width, size.height);
+        QFile::copy(path, second);
+        warm(base);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < size.runs; ++i)
+            loadPreviewImage(path, 75);
+        out << QStringLiteral("thumbnail of a %1 x %2 JPEG: %3 ms")
+                   .arg(size.width).arg(size.height).arg(msSince(timer) / size.runs, 0, 'f', 2)
+            << Qt::endl;
+
+        QDir dir(base);
+        FirstAndLastImageView view(dir);
+        timer.restart();
+        for (int i = 0; i < size.runs; ++i) {
+            view.showFirst(QFileInfo(path).fileName());
+            view.showLast(QFileInfo(second).fileName());
+        }
+        out << QStringLiteral("first-and-last view, both pictures of %1 x %2: %3 ms")
+                   .arg(size.width).arg(size.height).arg(msSince(timer) / size.runs, 0, 'f', 2)
+            << Qt::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -215,6 +307,14 @@ int main(int argc, char *argv[])
             return 1;
         }
         endToEnd.insert(n, coreFigures(n, base.path()));
+    }
+    {
+        QTemporaryDir base;
+        pageFigures(sizes.last(), base.path());
+    }
+    {
+        QTemporaryDir base;
+        imageFigures(base.path());
     }
     out << QStringLiteral("rename to date end to end, %1 files / %2 files: %3 x (linear: %4 x)")
                .arg(sizes.last()).arg(sizes.first())

@@ -204,20 +204,14 @@ double coreFigures(int n, const QString &base)
     return endToEnd;
 }
 
-// The workspace page on a folder of n files against the core's own list-sort-classify-group
-// time plus filling two list widgets with as many items.
-void pageFigures(int n, const QString &base)
+// The page's budget for the folder as it is now: twice the core's own
+// list-sort-classify-group time plus the time to fill two list widgets with its lists.
+double pageBudget(int n, const QString &folder, const char *state)
 {
-    const QString folder = base + QStringLiteral("/page");
-    QDir().mkpath(folder);
-    makeCameraFolder(folder, n);
-    warm(folder);
-
     QElapsedTimer timer;
     timer.start();
     const FolderLists lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
     const double coreMs = msSince(timer);
-
     timer.restart();
     {
         QListWidget unrenamed, work;
@@ -228,11 +222,25 @@ void pageFigures(int n, const QString &base)
     }
     const double fillMs = msSince(timer);
     const double budget = 2 * (coreMs + fillMs);
-    row(n, "core list+sort+classify+group (number)", coreMs);
-    row(n, "filling two list widgets", fillMs, QStringLiteral("target for the page: %1 ms").arg(budget, 0, 'f', 1));
+    row(n, qPrintable(QStringLiteral("%1: core lists + filling widgets").arg(QLatin1StringView(state))),
+        coreMs + fillMs,
+        QStringLiteral("core %1 ms, filling %2 ms; page target %3 ms")
+            .arg(coreMs, 0, 'f', 1).arg(fillMs, 0, 'f', 1).arg(budget, 0, 'f', 1));
+    return budget;
+}
+
+// The workspace page on a folder of n files against that budget.
+void pageFigures(int n, const QString &base)
+{
+    const QString folder = base + QStringLiteral("/page");
+    QDir().mkpath(folder);
+    makeCameraFolder(folder, n);
+    warm(folder);
+    pageBudget(n, folder, "unrenamed folder");
 
     QAction actions[7];
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     auto page = std::make_unique<FileEditPage>(folder, QString(), nullptr, &actions[0], &actions[1],
                                                &actions[2], &actions[3], &actions[4], &actions[5],
                                                &actions[6]);
@@ -250,10 +258,12 @@ void pageFigures(int n, const QString &base)
     }
 
     // A batch's rebuild is a refresh on a folder whose files moved to the work list.
+    const FolderLists lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
     QStringList heads;
     const QMap<QString, QStringList> groups = groupMap(lists.unrenamed, heads);
     const RenamePlan plan = planRenameToDate(folder, heads, groups, exifDateTimeOriginal, kDefaultDatePattern);
     RenameBatch(folder, plan.oldNames, plan.newNames).execute();
+    pageBudget(n, folder, "renamed folder");
     timer.restart();
     page->fileRefresh();
     row(n, "page: rebuilding after the batch", msSince(timer));

@@ -150,8 +150,20 @@ bool FolderRenamer::rename(const QString &fromName, const QString &toName, QStri
     return renameNoReplace(folder.filePath(fromName), folder.filePath(toName), reason);
 }
 
+namespace {
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator())
+           && !name.contains(QChar(0));
+}
+
+} // namespace
+
 QString NameClash::message() const
 {
+    if (!reason.isEmpty())
+        return QStringLiteral("Can't rename \"%1\" to \"%2\": %3").arg(oldName, newName, reason);
     return QStringLiteral("Rename conflict: can't rename \"%1\" to \"%2\"").arg(oldName, newName);
 }
 
@@ -179,11 +191,15 @@ std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStrin
         const QString &newName = newNames.at(i);
         // A leftover of an interrupted batch would make phase one fail; worse, phase two
         // must never take the older file for this one.
+        // A typed text may hold a separator: it would move the file out of the folder.
+        if (!isPlainFileName(newName))
+            return NameClash{oldName, newName,
+                             QStringLiteral("a file name can't be empty, \".\" or \"..\", or hold \"/\"")};
         const QString temporaryName = oldName + Kestrune::temporarySuffix;
         if (present.contains(temporaryName))
-            return NameClash{oldName, temporaryName};
+            return NameClash{oldName, temporaryName, QString()};
         if (others.contains(newName) || planned.contains(newName) || temporaryNames.contains(newName))
-            return NameClash{oldName, newName};
+            return NameClash{oldName, newName, QString()};
         planned.insert(newName);
     }
     return std::nullopt;
@@ -223,13 +239,6 @@ const QString &stoppedReason()
 
 // A name that stays inside the folder: a separator would move the file elsewhere, and
 // an embedded NUL would cut the path short and name another file.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator())
-           && !name.contains(QChar(0));
-}
-
 class Transaction
 {
 public:

@@ -50,10 +50,14 @@ struct NameClash
 {
     QString oldName;
     QString newName;
-    QString message() const; // "Rename conflict: can't rename "old" to "new""
+    QString reason; // empty for a name that is taken; else why the new name is no file name
+    // "Rename conflict: can't rename "old" to "new"", or for a name that is no plain file
+    // name "Can't rename "old" to "new": reason".
+    QString message() const;
 };
 
-// Checks the batch before anything is touched: a new name taken by a file outside the
+// Checks the batch before anything is touched: a new name that is no plain file name
+// (empty, ".", "..", or holding a separator), a new name taken by a file outside the
 // batch, a new name planned twice, a new name that is the temporary name of a file of the
 // batch, or a temporary name that already exists in the folder (reported as old name and
 // that temporary name). folderFiles are the names now in the folder (hidden ones

@@ -121,8 +121,11 @@ void tst_RenameBatch::verifyResult(const TempFolder &folder, const RenameBatch &
 
 void tst_RenameBatch::clashMessage()
 {
-    QCOMPARE((NameClash{QStringLiteral("b.jpg"), QStringLiteral("a.jpg")}.message()),
+    QCOMPARE((NameClash{QStringLiteral("b.jpg"), QStringLiteral("a.jpg"), QString()}.message()),
              QStringLiteral("Rename conflict: can't rename \"b.jpg\" to \"a.jpg\""));
+    const std::optional<NameClash> noFileName = findNameClash({"a.jpg"}, {"x/a.jpg"}, {"a.jpg"});
+    QVERIFY(noFileName);
+    QVERIFY(noFileName->message().startsWith(QStringLiteral("Can't rename \"a.jpg\" to \"x/a.jpg\": ")));
 }
 
 void tst_RenameBatch::clashes_data()
@@ -147,6 +150,11 @@ void tst_RenameBatch::clashes_data()
         << L{"b.jpg", "b.jpg.KestruneTmp"};
     QTest::newRow("new name is a temporary name of the batch")
         << ab << L{"b.jpg.KestruneTmp", "c.jpg"} << ab << L{"a.jpg", "b.jpg.KestruneTmp"};
+    // Appended or replaced text typed by the user can make a name that is no file name;
+    // it is refused before the preview, not after it.
+    QTest::newRow("separator in a new name") << ab << L{"a.jpg", "sub/b.jpg"} << ab << L{"b.jpg", "sub/b.jpg"};
+    QTest::newRow("dot dot as a new name") << ab << L{"..", "c.jpg"} << ab << L{"a.jpg", ".."};
+    QTest::newRow("empty new name") << ab << L{"c.jpg", ""} << ab << L{"b.jpg", ""};
     QTest::newRow("first clash in batch order")
         << L{"a.jpg", "b.jpg", "c.jpg"} << L{"x.jpg", "z.jpg", "y.jpg"}
         << L{"a.jpg", "b.jpg", "c.jpg", "c.jpg.KestruneTmp", "z.jpg"} << L{"b.jpg", "z.jpg"};
@@ -289,9 +297,10 @@ void tst_RenameBatch::executeOnDisk_data()
     QTest::newRow("same old name twice, once kept") << ab << L{"a.jpg", "a.jpg"} << L{"a.jpg", "c.jpg"} << QString() << QString()
                                                     << untouched2 << L{"a.jpg", "a.jpg"};
 
-    // Passes the check, fails on disk.
+    // Refused by the check, and by the run itself should a caller skip the check.
     QTest::newRow("new name with a folder part")
-        << L{"a.jpg", "b.jpg", "sub/"} << ab << L{"x.jpg", "sub/y.jpg"} << QString() << QString()
+        << L{"a.jpg", "b.jpg", "sub/"} << ab << L{"x.jpg", "sub/y.jpg"} << QString()
+        << QStringLiteral("Can't rename \"b.jpg\" to \"sub/y.jpg\": a file name can't be empty, \".\" or \"..\", or hold \"/\"")
         << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "sub/"} << ab;
     // Direct renames stand on their own; moving files aside is all or nothing.
     QTest::newRow("file removed after the check") << abc << abc << L{"x.jpg", "y.jpg", "z.jpg"} << "remove b.jpg"

@@ -5,6 +5,7 @@
 #include "app/helppage.h"
 #include "core/settings.h"
 #include "tests/support/modaldriver.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/testsettings.h"
 
 #include <QContextMenuEvent>
@@ -18,21 +19,6 @@
 namespace {
 
 const QString builtIn = QStringLiteral("YYYY.MM.DD-hh.mm.ss");
-
-QStringList helpMenuTexts;
-QList<QUrl> openedPages;
-
-int chooseFirstHelpEntry(const QList<HelpEntry> &entries)
-{
-    for (const HelpEntry &entry : entries)
-        helpMenuTexts << entry.text;
-    return 0;
-}
-
-void recordOpenedPage(const QUrl &url)
-{
-    openedPages << url;
-}
 
 // One dialog, shown, with the controls a test reaches.
 struct Fixture
@@ -154,15 +140,12 @@ private slots:
 void tst_DatePatternsSettingsDialog::initTestCase()
 {
     isolateSettings();
-    setHelpMenuChooserForTesting(&chooseFirstHelpEntry);
-    setHelpPageOpenerForTesting(&recordOpenedPage);
 }
 
 void tst_DatePatternsSettingsDialog::init()
 {
     clearSettings();
-    helpMenuTexts.clear();
-    openedPages.clear();
+    HelpRecorder::start();
 }
 
 void tst_DatePatternsSettingsDialog::cleanup()
@@ -411,8 +394,8 @@ void tst_DatePatternsSettingsDialog::helpMenu()
     QWidget *viewport = f.list->viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &event);
-    QCOMPARE(helpMenuTexts, QStringList{"Help"});
-    QCOMPARE(openedPages, QList<QUrl>{helpPageUrl(QStringLiteral("working-with-the-files"),
+    QCOMPARE(HelpRecorder::menuTexts, QStringList{"Help"});
+    QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{helpPageUrl(QStringLiteral("working-with-the-files"),
                                                   QStringLiteral("pattern"))});
 }
 

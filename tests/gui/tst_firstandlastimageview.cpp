@@ -4,6 +4,7 @@
 #include "core/appdir.h"
 #include "core/settings.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/placeholdericons.h"
 #include "tests/support/testsettings.h"
 
 #include <QLabel>
@@ -13,21 +14,15 @@ namespace {
 
 const QString samples = QStringLiteral(KESTRUNE_SAMPLES_DIR);
 
-// The icon files beside the "program"; the strip shows them in their own colours.
-const QColor imageIconColour(240, 240, 240);
-const QColor audioIconColour(0, 200, 0);
-const QColor videoIconColour(0, 0, 200);
-const QColor otherIconColour(200, 200, 0);
+// The icon files beside the "program".
+using PlaceholderIcons::solid;
+const QColor imageIconColour = PlaceholderIcons::imageColour;
+const QColor audioIconColour = PlaceholderIcons::audioColour;
+const QColor videoIconColour = PlaceholderIcons::videoColour;
+const QColor otherIconColour = PlaceholderIcons::otherColour;
 
 // Photos of distinct solid colours, so that a picture tells which file it came from.
 const QList<QColor> photoColours{{220, 0, 0}, {220, 0, 220}, {0, 200, 200}};
-
-QImage solid(const QColor &colour, int width = 64, int height = 48)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
 
 // JPEG rounding moves a solid colour by a step or two.
 bool isNear(QRgb pixel, const QColor &expected, int tolerance = 8)
@@ -94,13 +89,7 @@ void tst_FirstAndLastImageView::initTestCase()
 {
     isolateSettings();
     QVERIFY(m_icons.isValid());
-    const QList<std::pair<const char *, QColor>> icons{{"icon-image.jpg", imageIconColour},
-                                                       {"icon-audio.jpg", audioIconColour},
-                                                       {"icon-video.jpg", videoIconColour},
-                                                       {"icon-default.jpg", otherIconColour}};
-    for (const auto &[name, colour] : icons)
-        QVERIFY(solid(colour).save(m_icons.filePath(QString::fromLatin1(name)), "JPEG", 100));
-    setAppDirForTesting(m_icons.path());
+    QVERIFY(PlaceholderIcons::install(m_icons));
 }
 
 void tst_FirstAndLastImageView::cleanupTestCase()

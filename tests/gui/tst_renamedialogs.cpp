@@ -8,6 +8,7 @@
 #include "app/helppage.h"
 #include "core/settings.h"
 #include "tests/support/modaldriver.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
 
@@ -76,22 +77,6 @@ QPushButton *button(QWidget *dialog, const char *name)
     return child<QPushButton>(dialog, name);
 }
 
-// The help menu is answered by its first entry; the texts shown and pages opened are kept.
-QStringList helpMenuTexts;
-QList<QUrl> openedPages;
-
-int chooseFirstHelpEntry(const QList<HelpEntry> &entries)
-{
-    for (const HelpEntry &entry : entries)
-        helpMenuTexts << entry.text;
-    return 0;
-}
-
-void recordOpenedPage(const QUrl &url)
-{
-    openedPages << url;
-}
-
 // Chooses an entry of a pattern box as the user does: in its pop-up, which sends the box's
 // "activated" even when the entry was the current one already. Callers check the index.
 void choose(QComboBox *box, int index)
@@ -152,15 +137,12 @@ private slots:
 void tst_RenameDialogs::initTestCase()
 {
     isolateSettings();
-    setHelpMenuChooserForTesting(&chooseFirstHelpEntry);
-    setHelpPageOpenerForTesting(&recordOpenedPage);
 }
 
 void tst_RenameDialogs::init()
 {
     clearSettings();
-    helpMenuTexts.clear();
-    openedPages.clear();
+    HelpRecorder::start();
 }
 
 void tst_RenameDialogs::cleanup()
@@ -610,8 +592,8 @@ void tst_RenameDialogs::changePatternHelpMenu()
     QWidget *viewport = child<QListWidget>(&dialog, "fileList")->viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &event);
-    QCOMPARE(helpMenuTexts, QStringList{"Help"});
-    QCOMPARE(openedPages, QList<QUrl>{helpPageUrl(QStringLiteral("working-with-the-files"),
+    QCOMPARE(HelpRecorder::menuTexts, QStringList{"Help"});
+    QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{helpPageUrl(QStringLiteral("working-with-the-files"),
                                                   QStringLiteral("pattern"))});
 }
 

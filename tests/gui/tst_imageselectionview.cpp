@@ -221,6 +221,8 @@ private slots:
     void previewLimits_data();
     void previewLimits();
     void largePhotoGetsThumbnail();
+    void cameraSamples_data();
+    void cameraSamples();
 
 private:
     QString largeFile(const QString &name);
@@ -683,6 +685,55 @@ void tst_ImageSelectionView::largePhotoGetsThumbnail()
     view.setFiles({QStringLiteral("large.jpg")});
     QTRY_VERIFY(view.isIdle());
     QCOMPARE(view.cachedThumbnail(QStringLiteral("large.jpg")).size(), QSize(75, 56));
+}
+
+
+// Every camera sample decodes at the size its truth table gives, and its preview keeps
+// that shape, turned upright by the EXIF orientation.
+void tst_ImageSelectionView::cameraSamples_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QSize>("size");
+    QFile truth(samples + QStringLiteral("/truth.tsv"));
+    QVERIFY2(truth.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(truth.fileName()));
+    const QList<QByteArray> header = truth.readLine().trimmed().split('\t');
+    const qsizetype file = header.indexOf("file"), orientation = header.indexOf("orientation_degrees"),
+                    width = header.indexOf("width"), height = header.indexOf("height");
+    QVERIFY(file >= 0 && orientation >= 0 && width >= 0 && height >= 0);
+    while (!truth.atEnd()) {
+        const QList<QByteArray> row = truth.readLine().trimmed().split('\t');
+        if (row.size() < header.size())
+            continue;
+        const QString name = QString::fromUtf8(row.at(file));
+        QTest::newRow(row.at(file).constData())
+            << name << row.at(orientation).toInt() << QSize(row.at(width).toInt(), row.at(height).toInt());
+    }
+}
+
+void tst_ImageSelectionView::cameraSamples()
+{
+    QFETCH(QString, name);
+    QFETCH(int, orientation);
+    QFETCH(QSize, size);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(QFile::copy(samples + u'/' + name, path));
+
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QCOMPARE(reader.read().size(), size);
+
+    const QImage preview = loadPreviewImage(path, 200);
+    QVERIFY(!preview.isNull());
+    const QSize upright = orientation == 90 || orientation == 270 ? size.transposed() : size;
+    QCOMPARE(std::max(preview.width(), preview.height()), 200);
+    // The shape survives the reduced decoding and the fitting, to a pixel of rounding.
+    const double expected = double(upright.width()) / upright.height();
+    const double got = double(preview.width()) / preview.height();
+    QVERIFY2(std::abs(got - expected) <= expected * 2.0 / std::min(preview.width(), preview.height()),
+             qPrintable(QStringLiteral("%1x%2 for %3x%4").arg(preview.width()).arg(preview.height())
+                            .arg(upright.width()).arg(upright.height())));
 }
 
 QTEST_MAIN(tst_ImageSelectionView)

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -498,9 +499,10 @@ bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &n
     QStringList movedOld = oldNames;
     QStringList movedNew = newNames;
     if (!result.succeeded()) {
-        QStringList failed;
+        // A set: a stopped batch lists every file, and folders hold tens of thousands.
+        QSet<QString> failed;
         for (const RenameFailure &failure : result.failures)
-            failed.append(failure.oldName);
+            failed.insert(failure.oldName);
         movedOld.clear();
         movedNew.clear();
         for (qsizetype i = 0; i < oldNames.size() && i < newNames.size(); ++i) {

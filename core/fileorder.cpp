@@ -77,9 +77,10 @@ FileOrderKey fileOrderKey(const QString &name)
 
 bool operator<(const FileOrderKey &a, const FileOrderKey &b)
 {
-    // QString's operator< compares UTF-16 code units.
-    if (a.base != b.base)
-        return a.base < b.base;
+    // A case-sensitive compare orders by UTF-16 code units, as QString's operator< does;
+    // one pass over the bases instead of an equality test and then a second one.
+    if (const int order = a.base.compare(b.base); order != 0)
+        return order < 0;
     if (a.audio != b.audio)
         return a.audio;
     return a.extension < b.extension;

@@ -7,9 +7,8 @@
 
 #include "core/renamebatch.h"
 
-#include "core/folderlisting.h"
-
 #include "core/constants.h"
+#include "core/folderlisting.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +150,9 @@ bool FolderRenamer::rename(const QString &fromName, const QString &toName, QStri
 }
 
 namespace {
+
+// A name that stays inside the folder: a separator would move the file elsewhere, and
+// an embedded NUL would cut the path short and name another file.
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -189,12 +191,12 @@ std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStrin
     for (qsizetype i = 0; i < count; ++i) {
         const QString &oldName = oldNames.at(i);
         const QString &newName = newNames.at(i);
-        // A leftover of an interrupted batch would make phase one fail; worse, phase two
-        // must never take the older file for this one.
         // A typed text may hold a separator: it would move the file out of the folder.
         if (!isPlainFileName(newName))
             return NameClash{oldName, newName,
                              QStringLiteral("a file name can't be empty, \".\" or \"..\", or hold \"/\"")};
+        // A leftover of an interrupted batch would make phase one fail; worse, phase two
+        // must never take the older file for this one.
         const QString temporaryName = oldName + Kestrune::temporarySuffix;
         if (present.contains(temporaryName))
             return NameClash{oldName, temporaryName, QString()};
@@ -237,8 +239,6 @@ const QString &stoppedReason()
     return text;
 }
 
-// A name that stays inside the folder: a separator would move the file elsewhere, and
-// an embedded NUL would cut the path short and name another file.
 class Transaction
 {
 public:
@@ -275,6 +275,9 @@ public:
             }
             m_entries.push_back(std::move(entry));
         }
+        m_entriesByNewName.reserve(count);
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_entriesByNewName[m_entries[i].newName].push_back(i);
     }
 
     RenameBatchResult run()
@@ -363,12 +366,16 @@ private:
         return allMoved;
     }
 
-    // The batch file that now carries name as its new name, if any.
+    // The batch file that now carries name as its new name, if any. Looked up by name: a
+    // stopped shift of a whole folder asks once per file.
     Entry *holderOf(const QString &name)
     {
-        for (Entry &entry : m_entries) {
-            if (entry.place == Place::New && entry.newName == name)
-                return &entry;
+        const auto found = m_entriesByNewName.constFind(name);
+        if (found == m_entriesByNewName.cend())
+            return nullptr;
+        for (const size_t i : found.value()) {
+            if (m_entries[i].place == Place::New)
+                return &m_entries[i];
         }
         return nullptr;
     }
@@ -454,6 +461,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<size_t> m_direct;  // renamed straight to their new names, in batch order
     std::vector<size_t> m_waiting; // through their temporary names, in batch order
+    QHash<QString, std::vector<size_t>> m_entriesByNewName; // in batch order
 };
 
 } // namespace

@@ -10,11 +10,9 @@
 
 namespace {
 
-// A hand-edited store (or the settings dialog while a number is half typed) can hold any
-// number; a stray value must not ask for a gigantic or an empty picture.
 int imageSizeSetting()
 {
-    return qBound(1, readFirstAndLastImageSize(), 1000);
+    return boundedPictureSize(readFirstAndLastImageSize());
 }
 
 } // namespace

@@ -15,15 +15,9 @@
 
 namespace {
 
-// The sizes come from the settings store, which a hand edit (or the settings dialog while
-// a number is half typed) can fill with anything; a stray value must not ask for a
-// gigantic pixmap or a zero-sized one.
-constexpr int minimumIconSize = 1;
-constexpr int maximumIconSize = 1000;
-
 int iconSizeSetting()
 {
-    return qBound(minimumIconSize, readImageIconSize(), maximumIconSize);
+    return boundedPictureSize(readImageIconSize());
 }
 
 // Pictures claiming more than this are refused from their header alone. No camera comes
@@ -77,6 +71,11 @@ QSize dctScaledSize(const QSize &size, int boxSize)
 }
 
 } // namespace
+
+int boundedPictureSize(int stored)
+{
+    return qBound(1, stored, 1000);
+}
 
 QImage loadPreviewImage(const QString &filePath, int boxSize)
 {

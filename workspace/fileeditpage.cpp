@@ -326,7 +326,6 @@ void FileEditPage::fileRefresh()
 
 void FileEditPage::refreshLists(int mode)
 {
-    m_folder.setFilter(QDir::Files | QDir::NoDotAndDotDot);
     // One look at the pattern per rebuild: every name of one rebuild is read alike.
     FolderLists lists =
         sortIntoLists(listFolderFiles(m_folder.absolutePath()), readSelectedDatePattern(), mode);

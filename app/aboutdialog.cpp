@@ -1,6 +1,6 @@
 #include "app/aboutdialog.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/constants.h"
 #include "core/settings.h"
 

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/aboutdialog.h"
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "app/mainguisettingsdialog.h"
 #include "core/appdir.h"
 #include "core/constants.h"

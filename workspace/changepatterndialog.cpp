@@ -1,6 +1,6 @@
 #include "workspace/changepatterndialog.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/datepattern.h"
 #include "core/settings.h"
 

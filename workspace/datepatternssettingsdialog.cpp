@@ -1,7 +1,7 @@
 #include "workspace/datepatternssettingsdialog.h"
 
-#include "app/helppage.h"
-#include "app/texteditdialog.h"
+#include "common/helppage.h"
+#include "common/texteditdialog.h"
 #include "core/settings.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // "Don't show this message again" setting.
 #include "app/aboutdialog.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/settings.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"

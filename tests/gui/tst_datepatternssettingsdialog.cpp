@@ -2,7 +2,7 @@
 // and which buttons a selection allows.
 #include "workspace/datepatternssettingsdialog.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/settings.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/helprecorder.h"

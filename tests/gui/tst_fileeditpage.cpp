@@ -1,7 +1,7 @@
 // The workspace page: its two lists, the selection rules, help menus and rename to date.
 #include "workspace/fileeditpage.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"

@@ -2,7 +2,7 @@
 // about box, the main GUI settings and changing the folder.
 #include "app/mainwindow.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/appdir.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"

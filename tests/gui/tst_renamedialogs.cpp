@@ -5,7 +5,7 @@
 #include "workspace/replacetextdialog.h"
 #include "workspace/shifttimenamedialog.h"
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 #include "core/settings.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/helprecorder.h"

@@ -1,5 +1,5 @@
 // The one-line text entry dialog: what it shows, and how a run ends.
-#include "app/texteditdialog.h"
+#include "common/texteditdialog.h"
 
 #include "tests/support/modaldriver.h"
 

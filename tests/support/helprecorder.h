@@ -2,7 +2,7 @@
 // through the test hooks of app/helppage.h.
 #pragma once
 
-#include "app/helppage.h"
+#include "common/helppage.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/helppage.h"
+#include "common/helppage.h"
 
 #include "core/constants.h"
 

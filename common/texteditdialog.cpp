@@ -1,4 +1,4 @@
-#include "app/texteditdialog.h"
+#include "common/texteditdialog.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,0 +1,45 @@
+# Names every include that runs upward between the program's folders, and fails if there
+# is one. Folders from the ground up: core, common, commands, player, slideshow, workspace,
+# app; a file may include its own folder and the folders below it, never one above.
+# Also refused: product code including tests/ or bench/, a player header naming libmpv,
+# and core/ including a GUI module.
+#   cmake -DSOURCE_DIR=<project> -P tests/check_includes.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+set(levels core common commands player slideshow workspace app)
+set(problems "")
+foreach(folder IN LISTS levels)
+  list(FIND levels ${folder} own_level)
+  file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" target "${line}")
+      if(target MATCHES "^([A-Za-z_]+)/")
+        set(target_folder "${CMAKE_MATCH_1}")
+        list(FIND levels "${target_folder}" target_level)
+        if(target_level GREATER own_level)
+          list(APPEND problems "${name} includes ${target}: ${folder}/ may not include ${target_folder}/")
+        endif()
+        if(target_folder STREQUAL "tests" OR target_folder STREQUAL "bench")
+          list(APPEND problems "${name} includes ${target}: product code may not include ${target_folder}/")
+        endif()
+        if(folder STREQUAL "player" AND name MATCHES "\\.h$" AND target_folder STREQUAL "mpv")
+          list(APPEND problems "${name} includes ${target}: the player's headers name no libmpv type")
+        endif()
+      endif()
+      if(folder STREQUAL "core" AND target MATCHES "^(QtGui|QtWidgets|QImage|QPixmap|QWidget|QApplication|QGuiApplication)")
+        list(APPEND problems "${name} includes ${target}: core/ stays free of the GUI modules")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "Includes that run against the folder order:\n  ${text}")
+endif()
+message(STATUS "Every include runs downward.")

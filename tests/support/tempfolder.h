@@ -8,10 +8,27 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
+#include <unistd.h>
+
 class TempFolder
 {
 public:
     TempFolder() { QVERIFY2(m_dir.isValid(), "cannot make a temporary folder"); }
+
+    // Qt removes entries by names it decoded, which loses the bytes of a name that is not
+    // UTF-8; such files are removed here by their bytes first.
+    ~TempFolder()
+    {
+        const QByteArray folder = QFile::encodeName(m_dir.path());
+        if (DIR *dir = ::opendir(folder.constData())) {
+            while (const dirent *entry = ::readdir(dir))
+                ::unlink((folder + '/' + entry->d_name).constData()); // folders stay for Qt
+            ::closedir(dir);
+        }
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }

@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DBUILD_TESTING=OFF >/dev/null
+# A compiler cache, where one is installed, makes rebuilds of other checkouts quick.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_SANITIZE=OFF -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
 cmake --build build --target kestrune
 exec build/app/kestrune "$@"

@@ -83,8 +83,8 @@ public:
             {"input-vo-keyboard", "no"},
             {"input-cursor", "no"},
             {"osc", "no"},
-            // A media file plays as itself: no scripts, no web look-ups, no other files
-            // it refers to.
+            // A media file plays as itself: no scripts, no web look-ups, and neither the
+            // files nor the addresses that a playlist or a reference in its place names.
             {"load-scripts", "no"},
             {"ytdl", "no"},
             {"access-references", "no"},
@@ -93,10 +93,6 @@ public:
             if (!value.isEmpty())
                 mpv_set_option_string(m_mpv, name, value.constData());
         if (mpv_initialize(m_mpv) < 0)
-            return false;
-        // Every file waits before it opens until the GUI thread has seen it start (see
-        // drainEvents).
-        if (mpv_hook_add(m_mpv, 0, "on_load", 0) < 0)
             return false;
         mpv_set_wakeup_callback(m_mpv, &MediaPlayer::wakeUp, this);
         return true;
@@ -191,16 +187,7 @@ private:
             const mpv_event *event = mpv_wait_event(m_mpv, 0);
             if (event->event_id == MPV_EVENT_NONE)
                 break;
-            if (event->event_id == MPV_EVENT_HOOK) {
-                // A file is about to open. When nothing of ours plays, it is an entry of a
-                // playlist that stood in a media file's place (which ended with a
-                // redirect): it must not open, whatever it names.
-                if (m_current.id == 0) {
-                    const char *command[] = {"stop", nullptr};
-                    mpv_command_async(m_mpv, 0, command);
-                }
-                mpv_hook_continue(m_mpv, static_cast<const mpv_event_hook *>(event->data)->id);
-            } else if (event->event_id == MPV_EVENT_FILE_LOADED) {
+            if (event->event_id == MPV_EVENT_FILE_LOADED) {
                 char *path = nullptr;
                 mpv_get_property(m_mpv, "path", MPV_FORMAT_STRING, &path);
                 emit m_session.playbackStarted(path ? decodeFileName(QByteArray(path)) : QString());

@@ -4,8 +4,8 @@
 #include "player/videowindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <QRect>
 
 #include <mpv/client.h>
@@ -69,9 +69,20 @@ public:
 
         int64_t window = static_cast<int64_t>(m_window->winId());
         mpv_set_option(m_mpv, "wid", MPV_FORMAT_INT64, &window);
+        QByteArray videoOutput = s_videoOutput.toUtf8();
+        QByteArray gpuContext;
+        if (videoOutput.isEmpty() && QGuiApplication::platformName() == "xcb") {
+            // Only drivers that draw into the window given. Left to choose, libmpv takes a
+            // window of its own: sdl where no accelerated driver works (virtual machines,
+            // Xvfb), a Wayland surface beside XWayland. Named, the X11 EGL context also
+            // serves on a software renderer, which probing would pass over.
+            videoOutput = "gpu,xv,x11";
+            gpuContext = "x11egl";
+        }
         const std::pair<const char *, QByteArray> options[] = {
             {"ao", s_audioOutput.toUtf8()},
-            {"vo", s_videoOutput.toUtf8()},
+            {"vo", videoOutput},
+            {"gpu-context", gpuContext},
             // Where no sound device opens, audio still runs its course in silence, so
             // pausing and the status behave as they do with sound.
             {"audio-fallback-to-null", "yes"},

@@ -114,11 +114,14 @@ public:
         m_current = {};
         if (!isVideo)
             m_window->hide();
-        // Only a plain file: libmpv would play a folder's files as a playlist.
+        // Only a plain file: libmpv would play a folder's files as a playlist. A file
+        // that cannot play still ends what played before, as any new file does.
         QByteArray bytes = encodeFileName(path);
         struct stat status;
-        if (bytes.isEmpty() || ::stat(bytes.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (bytes.isEmpty() || ::stat(bytes.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            stop();
             return false;
+        }
         // A leading "/" keeps libmpv from reading the name as a URL or a protocol.
         if (!bytes.startsWith('/'))
             bytes.prepend("./");
@@ -134,8 +137,7 @@ public:
         if (id <= 0) {
             // Without its entry, the file's end could not be told from the end of the
             // file it replaced.
-            const char *stop[] = {"stop", nullptr};
-            mpv_command(m_mpv, stop);
+            stop();
             return false;
         }
         m_current = {id, isVideo, callback, path};
@@ -223,6 +225,13 @@ private:
             endedVideo.callback(0);
     }
 
+    void stop()
+    {
+        const char *command[] = {"stop", nullptr};
+        mpv_command(m_mpv, command);
+        m_window->hide();
+    }
+
     // The video window's keys: playback stops and the window hides before the caller,
     // which may play the next file at once, hears of it.
     void finishVideo(int request)
@@ -230,9 +239,7 @@ private:
         if (!m_current.isVideo)
             return;
         const Entry ended = std::exchange(m_current, {});
-        const char *command[] = {"stop", nullptr};
-        mpv_command(m_mpv, command);
-        m_window->hide();
+        stop();
         if (ended.callback)
             ended.callback(request);
     }

@@ -20,6 +20,8 @@
 namespace {
 
 const QRect videoRect(10, 20, 320, 240);
+// libmpv starts its threads and opens files slowly on a loaded machine under sanitizers.
+constexpr int patience = 20000;
 
 // One digit per callback; a text, since Qt's list compare trips UBSan on empty lists.
 QString s_requests;
@@ -103,6 +105,9 @@ private slots:
     void shutdownWhilePlaying();
 
 private:
+    // A WAV whose name is Latin-1 bytes, not UTF-8.
+    QString latin1Wav() const { return decodeFileName(encodeFileName(m_media.path()) + "/t\xe9st.wav"); }
+
     TempFolder m_media;
 };
 
@@ -111,7 +116,7 @@ void tst_MediaPlayer::initTestCase()
     setPlayerOutputsForTesting("null", "null");
     QVERIFY(writeFile(m_media.filePath("long.wav"), wav(30)));
     QVERIFY(writeFile(m_media.filePath("other.wav"), wav(30)));
-    QVERIFY(writeFile(decodeFileName(encodeFileName(m_media.path()) + "/t\xe9st.wav"), wav(30)));
+    QVERIFY(writeFile(latin1Wav(), wav(30)));
     QVERIFY(writeFile(m_media.filePath("short.wav"), wav(0.3)));
     QVERIFY(writeFile(m_media.filePath("garbage.wav"), "this is no sound at all\n"));
     QVERIFY(writeFile(m_media.filePath("garbage.avi"), "this is no video at all\n"));
@@ -140,7 +145,7 @@ void tst_MediaPlayer::audio_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("plain name") << m_media.filePath("long.wav");
-    QTest::newRow("Latin-1 name") << decodeFileName(encodeFileName(m_media.path()) + "/t\xe9st.wav");
+    QTest::newRow("Latin-1 name") << latin1Wav();
 }
 
 void tst_MediaPlayer::audio()
@@ -150,7 +155,7 @@ void tst_MediaPlayer::audio()
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     QCOMPARE(GetPlayStatus(), 0);
     QCOMPARE(play(path, false), 0);
-    QVERIFY(started.wait());
+    QVERIFY(started.wait(patience));
     QCOMPARE(started.takeFirst().at(0).toString(), path);
     QCOMPARE(GetPlayStatus(), 1);
     ToggleAudioStatus();
@@ -161,7 +166,7 @@ void tst_MediaPlayer::audio()
     // Paused audio replaced by other audio: the new one plays.
     ToggleAudioStatus();
     QCOMPARE(play(m_media.filePath("other.wav"), false), 0);
-    QVERIFY(started.wait());
+    QVERIFY(started.wait(patience));
     QCOMPARE(GetPlayStatus(), 1);
     QVERIFY(!videoWindow() || !videoWindow()->isVisible());
     QCOMPARE(s_requests, QString());
@@ -173,8 +178,8 @@ void tst_MediaPlayer::audioEnds()
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
     play(m_media.filePath("short.wav"), false);
-    QVERIFY(started.wait());
-    QTRY_COMPARE(GetPlayStatus(), 0);
+    QVERIFY(started.wait(patience));
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 0, patience);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(s_requests, QString());
 }
@@ -210,8 +215,8 @@ void tst_MediaPlayer::unplayable()
 
     play(path, isVideo);
     if (failed)
-        QTRY_COMPARE(failed->count(), 1);
-    QTRY_COMPARE(s_requests, requests);
+        QTRY_COMPARE_WITH_TIMEOUT(failed->count(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(s_requests, requests, patience);
     QCOMPARE(GetPlayStatus(), 0);
     QVERIFY(!videoWindow() || !videoWindow()->isVisible());
 }
@@ -237,8 +242,8 @@ void tst_MediaPlayer::playlistInDisguise()
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
     play(path, isVideo);
-    QTRY_COMPARE(failed.count(), 1);
-    QTRY_COMPARE(s_requests, requests);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(s_requests, requests, patience);
     // Waiting for something not to happen needs a time limit; the entry would open within
     // a few milliseconds.
     QVERIFY(!QTest::qWaitFor([&] { return started.count() > 0; }, 1000));
@@ -250,9 +255,9 @@ void tst_MediaPlayer::videoEnds()
     MediaPlayerSession session;
     QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
     play(m_media.filePath("short.avi"), true);
-    QTRY_VERIFY(videoWindow() && videoWindow()->isVisible());
+    QVERIFY(videoWindow() && videoWindow()->isVisible());
     QCOMPARE(videoWindow()->geometry(), videoRect);
-    QTRY_COMPARE_WITH_TIMEOUT(s_requests, QString("0"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(s_requests, QString("0"), patience);
     QVERIFY(!videoWindow()->isVisible());
     QCOMPARE(GetPlayStatus(), 0);
     QCOMPARE(failed.count(), 0);
@@ -280,9 +285,9 @@ void tst_MediaPlayer::videoKeys()
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     // Audio first: the video replaces it, so nothing is left to control after the video.
     play(m_media.filePath("long.wav"), false);
-    QVERIFY(started.wait());
+    QVERIFY(started.wait(patience));
     play(m_media.filePath("long.avi"), true);
-    QVERIFY(started.wait());
+    QVERIFY(started.wait(patience));
     QWidget *window = videoWindow();
     QVERIFY(window && window->isVisible());
 
@@ -290,7 +295,7 @@ void tst_MediaPlayer::videoKeys()
         QTest::keyClick(window, Qt::Key(key));
     else
         window->close();
-    QTRY_COMPARE(s_requests, requests);
+    QTRY_COMPARE_WITH_TIMEOUT(s_requests, requests, patience);
     QCOMPARE(window->isVisible(), requests.isEmpty());
     QCOMPARE(GetPlayStatus(), status);
 }
@@ -300,12 +305,12 @@ void tst_MediaPlayer::callbackMayPlayAgain()
     MediaPlayerSession session;
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     play(m_media.filePath("long.avi"), true);
-    QVERIFY(started.wait());
+    QVERIFY(started.wait(patience));
     s_playAgain = m_media.filePath("long.avi");
     QTest::keyClick(videoWindow(), Qt::Key_PageDown);
     QCOMPARE(s_requests, QString("0"));
     QVERIFY(videoWindow()->isVisible());
-    QVERIFY(started.wait());
+    QVERIFY(started.wait(patience));
     QCOMPARE(GetPlayStatus(), 1);
 }
 
@@ -316,7 +321,7 @@ void tst_MediaPlayer::shutdownWhilePlaying()
         MediaPlayerSession session;
         QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
         play(m_media.filePath("long.avi"), true);
-        QVERIFY(started.wait());
+        QVERIFY(started.wait(patience));
         window = videoWindow();
         QVERIFY(window);
     }

@@ -4,11 +4,11 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev libmpv-dev
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth)
+  packages+=(xvfb xauth ffmpeg)
 fi
 
 missing=()

@@ -1,0 +1,48 @@
+#include "commands/selectonefromlistdialog.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SelectOneFromListDialog::SelectOneFromListDialog(const QString &title, const QStringList &texts,
+                                                 QWidget *parent)
+    : QDialog(parent)
+    , m_texts(texts)
+    , m_list(new QListWidget(this))
+    , m_okButton(new QPushButton(tr("Ok"), this))
+    , m_cancelButton(new QPushButton(tr("Cancel"), this))
+{
+    m_list->setObjectName("list");
+    m_list->addItems(texts);
+    connect(m_list, &QListWidget::itemSelectionChanged, this,
+            &SelectOneFromListDialog::itemSelectionChanged);
+    m_okButton->setObjectName("okButton");
+    m_okButton->setDefault(true);
+    m_okButton->setEnabled(false);
+    m_cancelButton->setObjectName("cancelButton");
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addLayout(buttons);
+    setWindowTitle(title);
+    resize(500, 400);
+}
+
+QString SelectOneFromListDialog::selectedText() const
+{
+    return m_selectedIndex >= 0 && m_selectedIndex < m_texts.size() ? m_texts.at(m_selectedIndex)
+                                                                    : QString();
+}
+
+void SelectOneFromListDialog::itemSelectionChanged()
+{
+    m_okButton->setEnabled(true);
+    m_selectedIndex = m_list->currentRow();
+}

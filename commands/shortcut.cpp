@@ -31,5 +31,5 @@ bool shortcutMatches(const QString &shortcut, QKeyCombination pressed)
     if (shortcut.isEmpty())
         return false;
     const QKeySequence sequence = parse(shortcut);
-    return sequence.count() == 1 && sequence[0] == pressed;
+    return sequence.count() == 1 && sequence[0].key() != Qt::Key_unknown && sequence[0] == pressed;
 }

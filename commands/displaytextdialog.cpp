@@ -1,6 +1,7 @@
 #include "commands/displaytextdialog.h"
 
-#include <QHBoxLayout>
+#include "commands/dialogbuttons.h"
+
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -13,15 +14,8 @@ DisplayTextDialog::DisplayTextDialog(const QString &text, QWidget *parent)
     m_textEdit->setObjectName("textEdit");
     m_textEdit->setReadOnly(true);
     m_textEdit->setHtml(text);
-    m_okButton->setObjectName("okButton");
-    m_okButton->setDefault(true);
-    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_textEdit);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this, m_okButton));
     resize(600, 200);
 }

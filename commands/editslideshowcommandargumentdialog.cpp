@@ -1,5 +1,7 @@
 #include "commands/editslideshowcommandargumentdialog.h"
 
+#include "commands/dialogbuttons.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -53,19 +55,9 @@ EditSlideshowCommandArgumentDialog::EditSlideshowCommandArgumentDialog(const QSt
     boxLayout->addWidget(m_argumentEdit);
     boxLayout->addLayout(placeholderButtons);
 
-    m_okButton->setObjectName("okButton");
-    m_okButton->setDefault(true);
-    m_cancelButton->setObjectName("cancelButton");
-    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(argumentBox);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this, m_okButton, m_cancelButton));
     setWindowTitle(QString());
     textChanged();
 }

@@ -1,5 +1,6 @@
 #include "commands/editslideshowexecutedialog.h"
 
+#include "commands/dialogbuttons.h"
 #include "commands/editslideshowcommandargumentdialog.h"
 #include "commands/shortcut.h"
 #include "common/helppage.h"
@@ -81,13 +82,7 @@ EditSlideshowExecuteDialog::EditSlideshowExecuteDialog(const QString &program,
     argumentsLayout->addWidget(m_argumentList);
     argumentsLayout->addLayout(argumentButtons);
 
-    m_okButton->setObjectName("okButton");
-    m_okButton->setDefault(true);
-    m_cancelButton->setObjectName("cancelButton");
     m_browseButton->setAutoDefault(false);
-    m_cancelButton->setAutoDefault(false);
-    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     setWindowTitle(QString());
     argumentSelectionChanged();
@@ -113,11 +108,7 @@ void EditSlideshowExecuteDialog::stackLayout(const QList<QGroupBox *> &ownBoxes)
         layout->addWidget(box);
     layout->addWidget(m_programBox);
     layout->addWidget(m_argumentsBox);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this, m_okButton, m_cancelButton));
 }
 
 void EditSlideshowExecuteDialog::watchLineEdit(QLineEdit *lineEdit)

@@ -1,6 +1,7 @@
 #include "commands/selectonefromlistdialog.h"
 
-#include <QHBoxLayout>
+#include "commands/dialogbuttons.h"
+
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,20 +18,10 @@ SelectOneFromListDialog::SelectOneFromListDialog(const QString &title, const QSt
     m_list->addItems(texts);
     connect(m_list, &QListWidget::itemSelectionChanged, this,
             &SelectOneFromListDialog::itemSelectionChanged);
-    m_okButton->setObjectName("okButton");
-    m_okButton->setDefault(true);
     m_okButton->setEnabled(false);
-    m_cancelButton->setObjectName("cancelButton");
-    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this, m_okButton, m_cancelButton));
     setWindowTitle(title);
     resize(500, 400);
 }

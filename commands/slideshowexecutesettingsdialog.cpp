@@ -69,6 +69,31 @@ int SlideshowExecuteSettingsDialog::selectedRow() const
     return selected.size() == 1 ? m_list->row(selected.first()) : -1;
 }
 
+QString SlideshowExecuteSettingsDialog::selectedKey(const QStringList &keys) const
+{
+    return keys.value(selectedRow());
+}
+
+void SlideshowExecuteSettingsDialog::removeSelected(const QStringList &keys,
+                                                    void (*remove)(const QString &))
+{
+    const QString key = selectedKey(keys);
+    if (key.isEmpty())
+        return;
+    remove(key);
+    updateList(-1);
+}
+
+void SlideshowExecuteSettingsDialog::moveSelected(const QStringList &keys,
+                                                  void (*move)(const QString &, int), int delta)
+{
+    const QString key = selectedKey(keys);
+    if (key.isEmpty())
+        return;
+    move(key, delta);
+    updateList(selectedRow() + delta);
+}
+
 int SlideshowExecuteSettingsDialog::lineCount() const
 {
     return m_list->count();
@@ -164,8 +189,8 @@ void SlideshowUserDefinedCommandSettingsDialog::addCommand()
 void SlideshowUserDefinedCommandSettingsDialog::editCommand()
 {
     const int row = selectedRow();
-    const QString key = readUserDefinedCommandKeys().value(row);
-    if (row < 0 || key.isEmpty())
+    const QString key = selectedKey(readUserDefinedCommandKeys());
+    if (key.isEmpty())
         return;
     QString name, shortcut, program;
     QStringList arguments;
@@ -179,22 +204,12 @@ void SlideshowUserDefinedCommandSettingsDialog::editCommand()
 
 void SlideshowUserDefinedCommandSettingsDialog::removeCommand()
 {
-    const int row = selectedRow();
-    const QString key = readUserDefinedCommandKeys().value(row);
-    if (row < 0 || key.isEmpty())
-        return;
-    removeUserDefinedCommand(key);
-    updateList(-1);
+    removeSelected(readUserDefinedCommandKeys(), removeUserDefinedCommand);
 }
 
 void SlideshowUserDefinedCommandSettingsDialog::moveCommand(int delta)
 {
-    const int row = selectedRow();
-    const QString key = readUserDefinedCommandKeys().value(row);
-    if (row < 0 || key.isEmpty())
-        return;
-    moveUserDefinedCommand(key, delta);
-    updateList(row + delta);
+    moveSelected(readUserDefinedCommandKeys(), moveUserDefinedCommand, delta);
 }
 
 void SlideshowUserDefinedCommandSettingsDialog::testCommand()
@@ -255,8 +270,8 @@ void SlideshowUserDefinedViewerSettingsDialog::addCommand()
 void SlideshowUserDefinedViewerSettingsDialog::editCommand()
 {
     const int row = selectedRow();
-    const QString key = readUserDefinedViewerKeys().value(row);
-    if (row < 0 || key.isEmpty())
+    const QString key = selectedKey(readUserDefinedViewerKeys());
+    if (key.isEmpty())
         return;
     QString filter, program;
     QStringList arguments;
@@ -270,22 +285,12 @@ void SlideshowUserDefinedViewerSettingsDialog::editCommand()
 
 void SlideshowUserDefinedViewerSettingsDialog::removeCommand()
 {
-    const int row = selectedRow();
-    const QString key = readUserDefinedViewerKeys().value(row);
-    if (row < 0 || key.isEmpty())
-        return;
-    removeUserDefinedViewer(key);
-    updateList(-1);
+    removeSelected(readUserDefinedViewerKeys(), removeUserDefinedViewer);
 }
 
 void SlideshowUserDefinedViewerSettingsDialog::moveCommand(int delta)
 {
-    const int row = selectedRow();
-    const QString key = readUserDefinedViewerKeys().value(row);
-    if (row < 0 || key.isEmpty())
-        return;
-    moveUserDefinedViewer(key, delta);
-    updateList(row + delta);
+    moveSelected(readUserDefinedViewerKeys(), moveUserDefinedViewer, delta);
 }
 
 void SlideshowUserDefinedViewerSettingsDialog::testCommand()

@@ -35,6 +35,11 @@ protected slots:
 protected:
     // The selected row when exactly one line is selected, else -1.
     int selectedRow() const;
+    // The stored key of the selected row (keys in stored order), empty when none is.
+    QString selectedKey(const QStringList &keys) const;
+    // Remove or move the selected row's record by the store's operation, then rebuild.
+    void removeSelected(const QStringList &keys, void (*remove)(const QString &key));
+    void moveSelected(const QStringList &keys, void (*move)(const QString &key, int offset), int delta);
     int lineCount() const;
     // Replaces the lines by texts, then selects selectRow when it names one of them.
     void showLines(const QStringList &texts, int selectRow);

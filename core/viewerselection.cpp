@@ -79,6 +79,15 @@ bool bracketTakes(const std::u32string &pattern, size_t open, size_t end, char32
     return member != negated;
 }
 
+QString storedFilter(const QString &key)
+{
+    QString filter;
+    QString program;
+    QStringList arguments;
+    readUserDefinedViewer(key, filter, program, arguments);
+    return filter;
+}
+
 } // namespace
 
 bool matchesWildcard(const QString &fileName, const QString &pattern)
@@ -140,11 +149,7 @@ QString viewerForFile(const QString &fileName)
 {
     const QStringList keys = readUserDefinedViewerKeys();
     for (const QString &key : keys) {
-        QString filter;
-        QString program;
-        QStringList arguments;
-        readUserDefinedViewer(key, filter, program, arguments);
-        if (matchesViewerFilter(fileName, filter))
+        if (matchesViewerFilter(fileName, storedFilter(key)))
             return key;
     }
     return {};
@@ -158,12 +163,7 @@ QStringList slideshowNameFilters()
             patterns << u'*' + extension;
     }
     const QStringList keys = readUserDefinedViewerKeys();
-    for (const QString &key : keys) {
-        QString filter;
-        QString program;
-        QStringList arguments;
-        readUserDefinedViewer(key, filter, program, arguments);
-        patterns << filter.split(u';');
-    }
+    for (const QString &key : keys)
+        patterns << storedFilter(key).split(u';');
     return patterns;
 }

@@ -14,18 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QGroupBox *lineEditBox(const QString &title, QLineEdit *lineEdit, QWidget *parent)
-{
-    auto *box = new QGroupBox(title, parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->addWidget(lineEdit);
-    return box;
-}
-
-} // namespace
-
 EditSlideshowExecuteDialog::EditSlideshowExecuteDialog(const QString &program,
                                                        const QStringList &arguments, QWidget *parent)
     : QDialog(parent)
@@ -50,7 +38,7 @@ EditSlideshowExecuteDialog::EditSlideshowExecuteDialog(const QString &program,
     m_browseButton->setObjectName("browseButton");
     connect(m_browseButton, &QPushButton::clicked, this,
             &EditSlideshowExecuteDialog::browseProgramCommand);
-    watchLineEdit(m_programEdit);
+    connect(m_programEdit, &QLineEdit::textChanged, this, &EditSlideshowExecuteDialog::textChanged);
     auto *programLayout = new QVBoxLayout(m_programBox);
     programLayout->addWidget(m_programEdit);
     programLayout->addWidget(m_browseButton, 0, Qt::AlignLeft);
@@ -101,19 +89,27 @@ QStringList EditSlideshowExecuteDialog::arguments() const
     return list;
 }
 
-void EditSlideshowExecuteDialog::stackLayout(const QList<QGroupBox *> &ownBoxes)
+void EditSlideshowExecuteDialog::stackLayout(const QList<std::pair<QString, QLineEdit *>> &ownFields)
 {
     auto *layout = new QVBoxLayout(this);
-    for (QGroupBox *box : ownBoxes)
+    QWidget *previous = nullptr;
+    for (const auto &[title, lineEdit] : ownFields) {
+        auto *box = new QGroupBox(title, this);
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->addWidget(lineEdit);
         layout->addWidget(box);
+        connect(lineEdit, &QLineEdit::textChanged, this, &EditSlideshowExecuteDialog::textChanged);
+        if (previous)
+            setTabOrder(previous, lineEdit);
+        else
+            lineEdit->setFocus();
+        previous = lineEdit;
+    }
+    if (previous)
+        setTabOrder(previous, m_programEdit);
     layout->addWidget(m_programBox);
     layout->addWidget(m_argumentsBox);
     layout->addLayout(okCancelRow(this, m_okButton, m_cancelButton));
-}
-
-void EditSlideshowExecuteDialog::watchLineEdit(QLineEdit *lineEdit)
-{
-    connect(lineEdit, &QLineEdit::textChanged, this, &EditSlideshowExecuteDialog::textChanged);
 }
 
 int EditSlideshowExecuteDialog::selectedRow() const
@@ -202,9 +198,7 @@ EditSlideshowUserDefinedCommandDialog::EditSlideshowUserDefinedCommandDialog(
 {
     m_nameEdit->setObjectName("nameEdit");
     m_shortcutEdit->setObjectName("shortcutEdit");
-    stackLayout({lineEditBox(tr("Name"), m_nameEdit, this), lineEditBox(tr("Shortcut"), m_shortcutEdit, this)});
-    watchLineEdit(m_nameEdit);
-    watchLineEdit(m_shortcutEdit);
+    stackLayout({{tr("Name"), m_nameEdit}, {tr("Shortcut"), m_shortcutEdit}});
     textChanged();
 }
 
@@ -247,8 +241,7 @@ EditSlideshowUserDefinedViewerDialog::EditSlideshowUserDefinedViewerDialog(
     , m_filterEdit(new QLineEdit(filter))
 {
     m_filterEdit->setObjectName("filterEdit");
-    stackLayout({lineEditBox(tr("Filter"), m_filterEdit, this)});
-    watchLineEdit(m_filterEdit);
+    stackLayout({{tr("Filter"), m_filterEdit}});
     textChanged();
 }
 

@@ -28,11 +28,11 @@ protected slots:
     virtual void availablePlaceholders(QStringList &list) = 0;
 
 protected:
-    // Stacks the subclass's own group boxes above "Program", "Arguments" and the
-    // "Ok"/"Cancel" row.
-    void stackLayout(const QList<QGroupBox *> &ownBoxes);
-    // Connects a subclass's line edit to textChanged().
-    void watchLineEdit(QLineEdit *lineEdit);
+    // Stacks the subclass's own fields, each a line edit in a group box of the given
+    // title, above "Program", "Arguments" and the "Ok"/"Cancel" row. The first field has
+    // the focus, Tab leads from field to field and on to the program, and every field
+    // re-checks "Ok" as it changes.
+    void stackLayout(const QList<std::pair<QString, QLineEdit *>> &ownFields);
     QPushButton *okButton() const { return m_okButton; }
 
 private slots:

@@ -229,6 +229,17 @@ void tst_CommandDialogs::editDialogOk()
         dialog = std::make_unique<EditSlideshowUserDefinedViewerDialog>("", "", QStringList(), nullptr);
     QVERIFY(!button(dialog.get(), "okButton")->isEnabled());
     const char *labelEdit = kind == Kind::Command ? "nameEdit" : "filterEdit";
+    // Typing starts in the first field, and Tab leads on to the program.
+    auto *first = dialog->findChild<QLineEdit *>(labelEdit);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QCOMPARE(QApplication::focusWidget(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (kind == Kind::Command) {
+        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>("shortcutEdit"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>("programEdit"));
     QTest::keyClicks(dialog->findChild<QLineEdit *>(labelEdit), label);
     QTest::keyClicks(dialog->findChild<QLineEdit *>("programEdit"), program);
     if (kind == Kind::Command)

@@ -59,6 +59,8 @@ EditSlideshowCommandArgumentDialog::EditSlideshowCommandArgumentDialog(const QSt
     layout->addWidget(argumentBox);
     layout->addLayout(okCancelRow(this, m_okButton, m_cancelButton));
     setWindowTitle(QString());
+    // Typing goes to the argument, not to the first button of the row.
+    m_argumentEdit->setFocus();
     textChanged();
 }
 

@@ -291,9 +291,10 @@ void tst_CommandDialogs::placeholderButtons()
             if (placeholder->objectName().startsWith("placeholderButton"))
                 shownLabels << placeholder->text();
         }
-        // The selected "W" gives way to the placeholder.
+        // Typed text reaches the argument; the selected "W" gives way to the placeholder.
+        if (QWidget *focus = argumentDialog->focusWidget())
+            QTest::keyClicks(focus, "--size=WxH");
         auto *edit = argumentDialog->findChild<QLineEdit *>("argumentEdit");
-        edit->setText("--size=WxH");
         edit->setSelection(7, 1);
         button(argumentDialog, qPrintable("placeholderButton" + clicked))->click();
         button(argumentDialog, "okButton")->click();

@@ -3,6 +3,7 @@
 #include "app/aboutdialog.h"
 #include "common/helppage.h"
 #include "app/mainguisettingsdialog.h"
+#include "commands/slideshowexecutesettingsdialog.h"
 #include "core/appdir.h"
 #include "core/constants.h"
 #include "core/renameplan.h"
@@ -198,12 +199,14 @@ void MainWindow::datePatternSettings()
 
 void MainWindow::slideshowUserDefinedCommandSettings()
 {
-    // TODO: waits for the settings dialog of the user-defined commands.
+    SlideshowUserDefinedCommandSettingsDialog dialog(m_page->folder(), this);
+    dialog.exec();
 }
 
 void MainWindow::slideshowUserDefinedViewerSettings()
 {
-    // TODO: waits for the settings dialog of the user-defined viewers.
+    SlideshowUserDefinedViewerSettingsDialog dialog(m_page->folder(), this);
+    dialog.exec();
 }
 
 void MainWindow::helpGeneralInfo()

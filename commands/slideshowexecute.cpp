@@ -1,0 +1,98 @@
+#include "commands/slideshowexecute.h"
+
+#include "commands/displaytextdialog.h"
+#include "commands/programrun.h"
+#include "core/capturedate.h"
+#include "core/filepath.h"
+#include "core/placeholders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+ProgramRunner programRunner = nullptr;
+
+QRect screenGeometry(int screenIndex)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QScreen *screen = screenIndex >= 0 && screenIndex < screens.size()
+                                ? screens.at(screenIndex)
+                                : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+void showReport(const QString &report, QWidget *window)
+{
+    DisplayTextDialog dialog(report, window);
+    dialog.exec();
+}
+
+} // namespace
+
+void slideshowExecute(const QString &program, const QStringList &arguments, int screenIndex,
+                      QWidget *window, bool test, const QString &filePath,
+                      std::optional<QSize> imageSize)
+{
+    const QString absolutePath =
+        QDir::isAbsolutePath(filePath) ? filePath : QDir::currentPath() + u'/' + filePath;
+    const PlaceholderValues values{absolutePath, imageSize, screenIndex, screenGeometry(screenIndex)};
+    const std::optional<QStringList> finished = expandArguments(arguments, values, exifGpsPosition);
+    if (!finished) {
+        QMessageBox box(QMessageBox::Information, QString(),
+                        QCoreApplication::translate("slideshowExecute", "No GPS data was found!"),
+                        QMessageBox::Ok, window);
+        box.exec();
+        if (test)
+            showReport(noGpsReport(), window);
+        return;
+    }
+
+    if (!test && window) {
+        window->hide();
+        // The GUI thread blocks next; the window system must have the hide before that.
+        QGuiApplication::sync();
+    }
+    const int exitCode = (programRunner ? programRunner : runProgramAndWait)(program, *finished);
+    if (test)
+        showReport(commandReport(program, *finished, exitCode), window);
+    else if (window)
+        window->showFullScreen();
+}
+
+QSize uprightImageSize(const QString &path)
+{
+    QFile file;
+    if (!openForReading(file, path))
+        return QSize(0, 0);
+    QImageReader reader(&file);
+    QSize size = reader.size();
+    if (!size.isValid())
+        size = reader.read().size(); // a format that tells no size before decoding
+    if (!size.isValid() || size.isEmpty())
+        return QSize(0, 0);
+    const int orientation = exifOrientation(path);
+    return orientation == 90 || orientation == 270 ? size.transposed() : size;
+}
+
+int screenIndexOf(const QWidget *widget)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<QRect> areas;
+    for (const QScreen *screen : screens)
+        areas << screen->geometry();
+    const int primary = int(screens.indexOf(QGuiApplication::primaryScreen()));
+    return mostCoveringArea(widget->window()->frameGeometry(), areas, primary);
+}
+
+void setProgramRunnerForTesting(ProgramRunner runner)
+{
+    programRunner = runner;
+}

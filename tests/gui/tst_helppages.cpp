@@ -166,12 +166,16 @@ void tst_HelpPages::addresses()
     QFETCH(QString, subPage);
     QFETCH(QString, host);
     QFETCH(QString, address);
-    const QUrl local = QUrl::fromLocalFile(localHelpFolder());
-    address.replace(QStringLiteral("<local>"), local.toString());
-    QCOMPARE(helpPageUrl(page, subPage, host), QUrl(address));
-    const QString root = host.isEmpty() ? local.toString() + QStringLiteral("/index.html")
-                                        : QStringLiteral("http://") + host;
-    QCOMPARE(helpRootUrl(host), QUrl(root));
+    // Made from the local path, so a folder with blanks or other odd characters is compared
+    // in its encoded form.
+    const auto expected = [](const QString &text) {
+        return text.startsWith(QLatin1StringView("<local>"))
+                   ? QUrl::fromLocalFile(localHelpFolder() + text.mid(7))
+                   : QUrl(text);
+    };
+    QCOMPARE(helpPageUrl(page, subPage, host), expected(address));
+    QCOMPARE(helpRootUrl(host), expected(host.isEmpty() ? QStringLiteral("<local>/index.html")
+                                                        : QStringLiteral("http://") + host));
 }
 
 void tst_HelpPages::localFolder_data()

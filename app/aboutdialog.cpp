@@ -56,7 +56,11 @@ AboutDialog::AboutDialog(QWidget *parent, const QDir &appDir, bool startMessage)
                 &AboutDialog::hideStartMessage);
         layout->addWidget(m_hideStartMessageCheckBox, 0, Qt::AlignLeft);
     } else {
-        addLinkButton(helpSiteHost(), "siteButton", &AboutDialog::openWeb);
+        // Without a help site the button opens the contents of the pages installed with
+        // the program, and says so.
+        const QString site = helpSiteHost();
+        addLinkButton(site.isEmpty() ? tr("Help pages on this computer") : site, "siteButton",
+                      &AboutDialog::openWeb);
     }
 
     auto *okButton = new QPushButton(tr("Ok"), this);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 StartTarget startTargetFromArguments(const QStringList &arguments)
 {
@@ -27,6 +28,18 @@ StartTarget startTargetFromArguments(const QStringList &arguments)
     return target;
 }
 
+namespace {
+// An installed program lies in a folder of its own where no photos are, so the first
+// folder dialog starts where photos usually are: the user's pictures folder, else home.
+QString firstFolderDialogStart()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+} // namespace
+
 std::unique_ptr<MainWindow> createMainWindow(const QStringList &arguments)
 {
     StartTarget target = startTargetFromArguments(arguments);
@@ -42,7 +55,7 @@ std::unique_ptr<MainWindow> createMainWindow(const QStringList &arguments)
     // are listed beside the folders.
     if (target.folderPath.isEmpty())
         target.folderPath = QFileDialog::getExistingDirectory(
-            nullptr, QObject::tr("Open dir"), appDir().absolutePath(), QFileDialog::ReadOnly);
+            nullptr, QObject::tr("Open dir"), firstFolderDialogStart(), QFileDialog::ReadOnly);
     if (target.folderPath.isEmpty())
         return nullptr;
 

@@ -1,5 +1,6 @@
-// Draws the pictures Kestrune reads beside its program file: the toolbar icons, the logo
-// of the about box and the placeholders of the thumbnail and first-and-last views.
+// Draws the pictures Kestrune reads beside its program file (the toolbar icons, the logo
+// of the about box and the placeholders of the thumbnail and first-and-last views) and the
+// program's icon for the desktop's menus at the sizes of the icon theme.
 // Usage: QT_QPA_PLATFORM=offscreen kestrune_make_pictures <output folder>
 #include <QColor>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTextStream>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 #include <functional>
@@ -31,7 +33,7 @@ bool save(const QImage &image, const QString &path, const QByteArray &format)
     QImageWriter writer(path, format);
     if (format == "jpg")
         writer.setQuality(92);
-    else
+    else if (format == "tif")
         writer.setCompression(1); // LZW keeps the alpha channel intact and the file small
     if (!writer.write(image)) {
         QTextStream(stderr) << path << ": " << writer.errorString() << '\n';
@@ -209,6 +211,16 @@ QImage logo()
     });
 }
 
+// The desktop icon: the logo's mark alone, filling the square but for a margin that keeps
+// its outline whole.
+QImage programIcon(int size)
+{
+    return draw(size, size, Qt::transparent, [size](QPainter &p) {
+        const qreal radius = size / 2.0 - std::max(0.5, size / 32.0);
+        paintKestrelMark(p, QPointF(size / 2.0, size / 2.0), radius);
+    });
+}
+
 QImage imagePlaceholder()
 {
     return draw(placeholderSize, placeholderSize, placeholderBackground, [](QPainter &p) {
@@ -329,5 +341,8 @@ int main(int argc, char *argv[])
                     && save(audioPlaceholder(), out.filePath("icon-audio.jpg"), "jpg")
                     && save(videoPlaceholder(), out.filePath("icon-video.jpg"), "jpg")
                     && save(defaultPlaceholder(), out.filePath("icon-default.jpg"), "jpg");
-    return ok ? 0 : 1;
+    bool iconsOk = true;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        iconsOk = iconsOk && save(programIcon(size), out.filePath(QStringLiteral("kestrune-icon-%1.png").arg(size)), "png");
+    return ok && iconsOk ? 0 : 1;
 }

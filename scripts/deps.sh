@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Kestrune needs to build, run and test, when missing.
+# Installs the Debian 12 packages Kestrune needs to build, run and test (--test) or
+# package (--package), when missing.
 set -euo pipefail
 
 packages=(
@@ -7,9 +8,10 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev libmpv-dev
   fonts-dejavu-core
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth ffmpeg)
-fi
+case "${1:-}" in
+  --test) packages+=(xvfb xauth ffmpeg desktop-file-utils appstream) ;;  # ffmpeg makes test videos; the install test validates
+  --package) packages+=(dpkg-dev file) ;;                                # cpack's dpkg-shlibdeps
+esac
 
 missing=()
 for p in "${packages[@]}"; do

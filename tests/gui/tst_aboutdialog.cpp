@@ -23,9 +23,10 @@ void recordUrl(const QUrl &url)
     openedUrls << url;
 }
 
-QUrl siteAddress(const QString &path = {})
+// The site button names the help site, or, in a build without one, the local pages.
+QString siteCaption()
 {
-    return QUrl(QStringLiteral("http://") + helpSiteHost() + path);
+    return helpSiteHost().isEmpty() ? QStringLiteral("Help pages on this computer") : helpSiteHost();
 }
 
 // What each row of the dialog's layout shows, top to bottom: a label's text (or "<logo>"
@@ -97,7 +98,7 @@ void tst_AboutDialog::forms_data()
         << QStringList{"<logo>", title, "Genelal information", "Working with the files", "Slideshow",
                        "Don't show this message again", "Ok"}
         << QStringList{"generalInfoButton", "workingWithTheFilesButton", "slideshowButton"};
-    QTest::newRow("about") << false << QStringList{"<logo>", title, helpSiteHost(), "Ok"}
+    QTest::newRow("about") << false << QStringList{"<logo>", title, siteCaption(), "Ok"}
                            << QStringList{"siteButton"};
 }
 
@@ -140,11 +141,11 @@ void tst_AboutDialog::helpButtonsKeepTheDialogOpen_data()
     QTest::addColumn<QUrl>("url");
 
     QTest::newRow("Genelal information") << true << QStringLiteral("generalInfoButton")
-                                         << siteAddress("/1.0.0.general-info.html");
+                                         << helpPageUrl("general-info");
     QTest::newRow("Working with the files") << true << QStringLiteral("workingWithTheFilesButton")
-                                            << siteAddress("/1.0.0.working-with-the-files.html");
-    QTest::newRow("Slideshow") << true << QStringLiteral("slideshowButton") << siteAddress("/1.0.0.slideshow.html");
-    QTest::newRow("site") << false << QStringLiteral("siteButton") << siteAddress();
+                                            << helpPageUrl("working-with-the-files");
+    QTest::newRow("Slideshow") << true << QStringLiteral("slideshowButton") << helpPageUrl("slideshow");
+    QTest::newRow("site") << false << QStringLiteral("siteButton") << helpSiteUrl();
 }
 
 // The buttons act when the mouse button goes down, open their page and leave the dialog

@@ -39,11 +39,6 @@ void recordUrl(const QUrl &url)
     openedUrls << url;
 }
 
-QUrl helpAddress(const QString &page)
-{
-    return QUrl(QStringLiteral("http://") + helpSiteHost() + QStringLiteral("/1.0.0.") + page
-                + QStringLiteral(".html"));
-}
 
 // A menu's entries as texts, "-" for a separator.
 QStringList entries(const QMenu *menu)
@@ -246,36 +241,38 @@ void tst_MainWindow::slideshowDisabledAtStart()
 void tst_MainWindow::helpMenu_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QUrl>("url");
-    QTest::newRow("Genelal information") << "helpGeneralInfoAction" << helpAddress("general-info");
-    QTest::newRow("Working with the files")
-        << "helpWorkingWithTheFilesAction" << helpAddress("working-with-the-files");
-    QTest::newRow("Slideshow") << "helpSlideshowAction" << helpAddress("slideshow");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Genelal information") << "helpGeneralInfoAction" << "general-info";
+    QTest::newRow("Working with the files") << "helpWorkingWithTheFilesAction" << "working-with-the-files";
+    QTest::newRow("Slideshow") << "helpSlideshowAction" << "slideshow";
 }
 
 void tst_MainWindow::helpMenu()
 {
     QFETCH(QString, action);
-    QFETCH(QUrl, url);
+    QFETCH(QString, page);
     const auto window = makeWindow();
     window->findChild<QAction *>(action)->trigger();
-    QCOMPARE(openedUrls, QList<QUrl>{url});
+    QCOMPARE(openedUrls, QList<QUrl>{helpPageUrl(page)}); // the address depends on appDir, set in init()
 }
 
 void tst_MainWindow::toolbarHelpMenu_data()
 {
     QTest::addColumn<int>("entry"); // -1: dismissed with Escape
-    QTest::addColumn<QList<QUrl>>("opened");
-    QTest::newRow("first entry") << 0 << QList<QUrl>{helpAddress("working-with-the-files")};
-    QTest::newRow("second entry") << 1 << QList<QUrl>{helpAddress("slideshow")};
-    QTest::newRow("dismissed") << -1 << QList<QUrl>{};
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("first entry") << 0 << QStringList{"working-with-the-files"};
+    QTest::newRow("second entry") << 1 << QStringList{"slideshow"};
+    QTest::newRow("dismissed") << -1 << QStringList{};
 }
 
 // The real pop-up menu, answered with the keyboard.
 void tst_MainWindow::toolbarHelpMenu()
 {
     QFETCH(int, entry);
-    QFETCH(QList<QUrl>, opened);
+    QFETCH(QStringList, pages);
+    QList<QUrl> opened;
+    for (const QString &page : pages)
+        opened << helpPageUrl(page);
     const auto window = makeWindow();
     auto *toolBar = child<QToolBar>(window.get(), "toolBar");
 
@@ -325,7 +322,8 @@ void tst_MainWindow::aboutBox()
     QCOMPARE(parent, window.get());
     QCOMPARE(title, QStringLiteral("About"));
     QVERIFY(!checkBox);
-    QCOMPARE(buttons, (QStringList{helpSiteHost(), "Ok"}));
+    QCOMPARE(buttons.size(), 2); // the site button (its caption is the about box's test's)
+    QCOMPARE(buttons.last(), QStringLiteral("Ok"));
 }
 
 void tst_MainWindow::mainGuiSettingsReloads_data()

@@ -106,9 +106,12 @@ private slots:
     void sequence_data();
     void sequence();
     void exitCodeIsTheLoops();
+    void folderDialogStart_data();
+    void folderDialogStart();
 
 private:
     TempFolder m_appDir;
+    TempFolder m_home;
     TempFolder m_parent; // holds the folders below, so they can be named relatively
     QString m_folder;
     QString m_other;
@@ -121,6 +124,8 @@ void tst_Startup::initTestCase()
     isolateSettings();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     setAppDirForTesting(m_appDir.path());
+    // The pictures folder is looked up below $HOME (test mode skips user-dirs.dirs).
+    qputenv("HOME", QFile::encodeName(m_home.path()));
     m_initialCurrent = QDir::currentPath();
     QVERIFY(QDir(m_parent.path()).mkdir(QStringLiteral("photos")));
     QVERIFY(QDir(m_parent.path()).mkdir(QStringLiteral("other")));
@@ -232,7 +237,7 @@ void tst_Startup::sequence()
         QVERIFY(run.startMessageForm);
     if (dialogs.contains("Open dir")) {
         QCOMPARE(run.folderDialogParent, nullptr);
-        QCOMPARE(run.folderDialogStart, m_appDir.path());
+        QCOMPARE(run.folderDialogStart, m_home.path());
         QVERIFY(run.folderDialogReadOnly);
         QVERIFY(!run.folderDialogDirsOnly);
     }
@@ -251,6 +256,33 @@ void tst_Startup::exitCodeIsTheLoops()
     const StartRun run = runStart({QStringLiteral("kestrune"), m_folder}, {}, 3);
     QVERIFY(run.windowShown);
     QCOMPARE(run.exitCode, 3);
+}
+
+void tst_Startup::folderDialogStart_data()
+{
+    QTest::addColumn<QString>("entry"); // made below home: "Pictures/" a folder, else a file
+    QTest::addColumn<QString>("start"); // relative to home
+    QTest::newRow("pictures folder") << "Pictures/" << "Pictures";
+    QTest::newRow("no pictures folder") << QString() << QString();
+    QTest::newRow("Pictures is a file") << "Pictures" << QString();
+}
+
+void tst_Startup::folderDialogStart()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, start);
+    const QDir home(m_home.path());
+    QDir(home.filePath("Pictures")).removeRecursively(); // what an earlier row made
+    QFile::remove(home.filePath("Pictures"));
+    if (entry.endsWith(u'/'))
+        QVERIFY(home.mkdir(entry));
+    else if (!entry.isEmpty())
+        QVERIFY(m_home.add(entry));
+    writeHideStartMessage(true);
+
+    const StartRun run = runStart({QStringLiteral("kestrune")}, {});
+    QCOMPARE(run.dialogs, QStringList{"Open dir"});
+    QCOMPARE(run.folderDialogStart, QDir::cleanPath(home.absoluteFilePath(start)));
 }
 
 QTEST_MAIN(tst_Startup)

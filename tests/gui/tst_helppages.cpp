@@ -3,6 +3,8 @@
 // cannot be shown.
 #include "app/aboutdialog.h"
 #include "app/mainwindow.h"
+#include "commands/editslideshowexecutedialog.h"
+#include "commands/slideshowexecutesettingsdialog.h"
 #include "common/helppage.h"
 #include "core/appdir.h"
 #include "tests/support/modaldriver.h"
@@ -293,6 +295,15 @@ void tst_HelpPages::windowsOpenTablePages()
         walkContextMenus(&datePatterns);
         ChangePatternDialog changePattern(folder.path(), &window);
         walkContextMenus(&changePattern);
+        QDir dir(folder.path());
+        SlideshowUserDefinedCommandSettingsDialog commands(dir, &window);
+        walkContextMenus(&commands);
+        SlideshowUserDefinedViewerSettingsDialog viewers(dir, &window);
+        walkContextMenus(&viewers);
+        EditSlideshowUserDefinedCommandDialog editCommand({}, {}, {}, {}, &window);
+        walkContextMenus(&editCommand);
+        EditSlideshowUserDefinedViewerDialog editViewer({}, {}, {}, &window);
+        walkContextMenus(&editViewer);
     }
     AboutDialog startMessage(nullptr, appDir(), true);
     pressLinkButtons(&startMessage);
@@ -303,9 +314,7 @@ void tst_HelpPages::windowsOpenTablePages()
     QStringList expected;
     for (const HelpPageName &name : helpPages()) {
         table << helpPageUrl(name.page, name.subPage);
-        // TODO: waits for the command and viewer settings dialogs, whose menus open these.
-        if (!name.subPage.startsWith(QLatin1StringView("user-defined-")))
-            expected << helpPageFileName(name.page, name.subPage);
+        expected << helpPageFileName(name.page, name.subPage);
     }
     QStringList reached;
     for (const QUrl &url : std::as_const(opened)) {

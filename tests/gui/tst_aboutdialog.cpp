@@ -4,6 +4,7 @@
 
 #include "common/helppage.h"
 #include "core/settings.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -16,12 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-QList<QUrl> openedUrls;
-void recordUrl(const QUrl &url)
-{
-    openedUrls << url;
-}
 
 QUrl siteAddress(const QString &path = {})
 {
@@ -75,14 +70,13 @@ private:
 void tst_AboutDialog::initTestCase()
 {
     isolateSettings();
-    setHelpPageOpenerForTesting(&recordUrl);
     QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_RESOURCES_DIR "/logo.jpg"), m_pictures.filePath("logo.jpg")));
 }
 
 void tst_AboutDialog::init()
 {
     clearSettings();
-    openedUrls.clear();
+    HelpRecorder::start();
 }
 
 void tst_AboutDialog::forms_data()
@@ -160,7 +154,7 @@ void tst_AboutDialog::helpButtonsKeepTheDialogOpen()
     ModalDriver driver({[&](QWidget *d) {
         auto *help = d->findChild<QPushButton *>(button);
         QTest::mousePress(help, Qt::LeftButton);
-        openedOnPress = openedUrls;
+        openedOnPress = HelpRecorder::openedPages;
         QTest::mouseRelease(help, Qt::LeftButton);
         // Looked at once the event loop has run again, then closed by "Ok".
         QTimer::singleShot(0, d, [&, d] {
@@ -172,7 +166,7 @@ void tst_AboutDialog::helpButtonsKeepTheDialogOpen()
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(driver.finished());
     QCOMPARE(openedOnPress, QList<QUrl>{url});
-    QCOMPARE(openedUrls, QList<QUrl>{url});
+    QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{url});
     QVERIFY(openAfterwards);
 }
 
@@ -193,7 +187,7 @@ void tst_AboutDialog::enterClosesThroughOk()
     QVERIFY(driver.finished());
     QVERIFY(closedByEnter);
     QCOMPARE(result, int(QDialog::Accepted));
-    QVERIFY(openedUrls.isEmpty());
+    QVERIFY(HelpRecorder::openedPages.isEmpty());
 }
 
 void tst_AboutDialog::checkBoxWritesEveryChange()

@@ -5,6 +5,7 @@
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -133,35 +134,6 @@ void selectAll(QListWidget *list)
     selectRows(list, 0, list->count() - 1);
 }
 
-// Answers dialogs in order while action runs. Every dialog beyond the expected ones is
-// recorded by its title and text and closed, so an unexpected dialog fails the test instead
-// of hanging it. Steps only record and click.
-struct DialogRun
-{
-    int answered = 0;
-    QStringList unexpected;
-};
-
-DialogRun runWithDialogs(const std::function<void()> &action,
-                         const QList<std::function<void(QWidget *)>> &steps)
-{
-    DialogRun run;
-    QList<std::function<void(QWidget *)>> all;
-    for (const auto &step : steps)
-        all << [&run, step](QWidget *dialog) { ++run.answered; step(dialog); };
-    for (int i = 0; i < 5; ++i) {
-        all << [&run](QWidget *dialog) {
-            const auto *box = qobject_cast<QMessageBox *>(dialog);
-            run.unexpected << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : QString());
-            if (auto *d = qobject_cast<QDialog *>(dialog))
-                d->reject();
-        };
-    }
-    ModalDriver driver(all);
-    action();
-    return run;
-}
-
 // A step for a dialog: clicks the named button, or rejects a dialog that has none (the
 // wrong dialog came up; the test sees it in what was recorded).
 void clickButton(QWidget *dialog, const char *name)
@@ -173,7 +145,7 @@ void clickButton(QWidget *dialog, const char *name)
 }
 
 // A step for a message box: records its text and whether it stands alone with one OK button.
-std::function<void(QWidget *)> answerMessage(QString &text, bool &plainBox)
+DialogStep answerMessage(QString &text, bool &plainBox)
 {
     return [&text, &plainBox](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
@@ -191,7 +163,7 @@ std::function<void(QWidget *)> answerMessage(QString &text, bool &plainBox)
 
 // A step for the "Rename files" preview: records its lines, then runs extra (to change the
 // folder behind the preview's back) and clicks the named button.
-std::function<void(QWidget *)> answerPreview(QStringList &lines, const char *button,
+DialogStep answerPreview(QStringList &lines, const char *button,
                                              std::function<void()> extra = {})
 {
     return [&lines, button, extra](QWidget *dialog) {
@@ -210,11 +182,6 @@ QDateTime at(const QString &text)
 {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
-
-// The help menus record their entries and pick the first one; the browser records the page.
-QList<HelpEntry> shownEntries;
-QList<QUrl> openedPages;
-bool chooseEntry = true;
 
 } // namespace
 
@@ -262,19 +229,12 @@ void tst_FileEditPage::initTestCase()
 {
     isolateSettings();
     QVERIFY2(QFileInfo::exists(samples + "/Nikon D40.jpg"), qPrintable(samples));
-    setHelpPageOpenerForTesting([](const QUrl &url) { openedPages << url; });
-    setHelpMenuChooserForTesting([](const QList<HelpEntry> &entries) {
-        shownEntries << entries;
-        return chooseEntry ? 0 : -1;
-    });
 }
 
 void tst_FileEditPage::init()
 {
     clearSettings();
-    shownEntries.clear();
-    openedPages.clear();
-    chooseEntry = true;
+    HelpRecorder::start();
 }
 
 void tst_FileEditPage::cleanup()
@@ -616,7 +576,7 @@ void tst_FileEditPage::helpMenus()
     PageFixture f(folder.path());
     if (!select.isEmpty())
         f.page->selectFile(select);
-    chooseEntry = choose;
+    HelpRecorder::chosenEntry = choose ? 0 : -1;
 
     QWidget *target = f.child(widget);
     QVERIFY(target);
@@ -628,10 +588,9 @@ void tst_FileEditPage::helpMenus()
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(target, &event);
 
-    QCOMPARE(shownEntries.size(), 1);
-    QCOMPARE(shownEntries.first().text, entry);
+    QCOMPARE(HelpRecorder::menuTexts, QStringList{entry});
     const QList<QUrl> expected{helpPageUrl(QStringLiteral("working-with-the-files"), subPage)};
-    QCOMPARE(openedPages, choose ? expected : QList<QUrl>());
+    QCOMPARE(HelpRecorder::openedPages, choose ? expected : QList<QUrl>());
 }
 
 void tst_FileEditPage::renameByExifDate_data()
@@ -660,8 +619,8 @@ void tst_FileEditPage::renameByExifDate()
              previewSize = dialog->size();
              answerPreview(preview, accept ? "okButton" : "cancelButton")(dialog);
          }});
-    QCOMPARE(run.answered, 1);
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(preview, (QStringList{"Nikon D40.jpg -> 2006.12.16-12.42.05.jpg",
                                    "Pentax.jpg -> 2008.03.02-12.01.23.jpg"}));
     QCOMPARE(previewSize, QSize(700, 500));
@@ -723,7 +682,7 @@ void tst_FileEditPage::renameByFileDate()
     QStringList shown;
     const DialogRun run = runWithDialogs([&] { f.byFileDate.trigger(); },
                                          {answerPreview(shown, "okButton")});
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(shown, preview);
     QStringList renamed;
     for (const QString &line : preview) {
@@ -753,8 +712,8 @@ void tst_FileEditPage::renameOnButtonPress()
     QStringList preview;
     const DialogRun run = runWithDialogs([&] { QTest::mousePress(button, Qt::LeftButton); },
                                          {answerPreview(preview, "okButton")});
-    QCOMPARE(run.answered, 1);
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
     QTest::mouseRelease(button, Qt::LeftButton);
     f.page->hide();
@@ -795,8 +754,8 @@ void tst_FileEditPage::renameFilesBatch()
     const DialogRun run = runWithDialogs(
         [&] { result = f.page->renameFiles(oldNames, newNames); },
         {message.isEmpty() ? answerPreview(preview, "okButton") : answerMessage(shownMessage, plainBox)});
-    QCOMPARE(run.answered, 1);
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(result, message.isEmpty());
     QCOMPARE(shownMessage, message);
     QCOMPARE(preview.size(), message.isEmpty() ? oldNames.size() : 0);
@@ -821,7 +780,7 @@ void tst_FileEditPage::renameConflict()
     bool plainBox = false;
     const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
                                          {answerMessage(message, plainBox)});
-    QCOMPARE(run.unexpected, QStringList()); // no preview after the conflict
+    QCOMPARE(run.unexpected(), QStringList()); // no preview after the conflict
     QCOMPARE(message, QStringLiteral(
         "Rename conflict: can't rename \"Nikon D40.jpg\" to \"2006.12.16-12.42.05.jpg\""));
     QVERIFY(plainBox);
@@ -853,7 +812,7 @@ void tst_FileEditPage::dateNotFound()
     bool plainBox = false;
     const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
                                          {answerMessage(message, plainBox)});
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(message, QStringLiteral("Date not found for B.jpg"));
     QVERIFY(plainBox);
     QCOMPARE(folder.names(), before);
@@ -893,8 +852,8 @@ void tst_FileEditPage::failureReport()
                                folder.add(intruded, {}, "intruder");
                        }),
          answerMessage(message, plainBox)});
-    QCOMPARE(run.unexpected, QStringList());
-    QCOMPARE(run.answered, 2);
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(run.answered(), 2);
     QVERIFY(plainBox);
     QCOMPARE(preview.size(), 3);
 
@@ -934,7 +893,7 @@ void tst_FileEditPage::thumbnailsFollowRename()
     QStringList preview;
     const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
                                          {answerPreview(preview, "okButton")});
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
     QVERIFY(!view->cachedThumbnail(QStringLiteral("2006.12.16-12.42.05.jpg")).isNull());
     QVERIFY(view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());

@@ -6,6 +6,7 @@
 #include "core/appdir.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -32,12 +33,6 @@
 namespace {
 
 const QString resources = QStringLiteral(KESTRUNE_RESOURCES_DIR);
-
-QList<QUrl> openedUrls;
-void recordUrl(const QUrl &url)
-{
-    openedUrls << url;
-}
 
 QUrl helpAddress(const QString &page)
 {
@@ -97,14 +92,13 @@ private:
 void tst_MainWindow::initTestCase()
 {
     isolateSettings();
-    setHelpPageOpenerForTesting(&recordUrl);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void tst_MainWindow::init()
 {
     clearSettings();
-    openedUrls.clear();
+    HelpRecorder::start(true); // the toolbar's menu is answered as a pop-up
     m_pictures = std::make_unique<TempFolder>();
     m_folder = std::make_unique<TempFolder>();
     setAppDirForTesting(m_pictures->path());
@@ -259,7 +253,7 @@ void tst_MainWindow::helpMenu()
     QFETCH(QUrl, url);
     const auto window = makeWindow();
     window->findChild<QAction *>(action)->trigger();
-    QCOMPARE(openedUrls, QList<QUrl>{url});
+    QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{url});
 }
 
 void tst_MainWindow::toolbarHelpMenu_data()
@@ -301,7 +295,7 @@ void tst_MainWindow::toolbarHelpMenu()
     QContextMenuEvent request(QContextMenuEvent::Mouse, pos, toolBar->mapToGlobal(pos));
     QApplication::sendEvent(toolBar, &request); // returns once the menu has closed
     QCOMPARE(shown, (QStringList{"Help - Working with the files", "Help - Slideshow"}));
-    QCOMPARE(openedUrls, opened);
+    QCOMPARE(HelpRecorder::openedPages, opened);
     QVERIFY(!QApplication::activePopupWidget());
 }
 

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -113,6 +114,14 @@ QStringList selectedTexts(const QListWidget *list)
     return result;
 }
 
+QStringList toolTips(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result << list->item(row)->toolTip();
+    return result;
+}
+
 QList<QStringList> groups(const QListWidget *list)
 {
     QList<QStringList> result;
@@ -201,6 +210,9 @@ private slots:
     void rebuilds();
     void scrollPositionKept();
     void longNameNotCut();
+    void listsGetTheRoom_data();
+    void listsGetTheRoom();
+    void panesMovedByUserStay();
     void selectionRules_data();
     void selectionRules();
     void selectFile_data();
@@ -309,13 +321,36 @@ void tst_FileEditPage::listContents()
     QCOMPARE(texts(f.unrenamed()), shown);
     QCOMPARE(texts(f.work()), work);
 
+    // Every item shows its whole text as tooltip, a group one name a line; and the counts
+    // a status line shows.
+    QStringList tips;
+    int fileCount = 0;
+    int groupCount = 0;
+    for (const QStringList &group : unrenamed) {
+        tips << group.join(QLatin1Char('\n'));
+        fileCount += int(group.size());
+        groupCount += group.size() > 1 ? 1 : 0;
+    }
+    QCOMPARE(toolTips(f.unrenamed()), tips);
+    QCOMPARE(toolTips(f.work()), work);
+    FileListCounts counts = f.page->listCounts();
+    QCOMPARE(counts.unrenamedFiles, fileCount);
+    QCOMPARE(counts.unrenamedGroups, groupCount);
+    QCOMPARE(counts.workFiles, int(work.size()));
+    QCOMPARE(counts.unrenamedSelected + counts.workSelected, 0);
+
     // The heads are read from the groups, never from the shown texts.
     bool allJpeg = !unrenamed.isEmpty();
     for (const QStringList &group : unrenamed)
         allJpeg = allJpeg && group.first().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+    QSignalSpy countsChanged(f.page.get(), &FileEditPage::listCountsChanged);
     selectAll(f.unrenamed());
     QCOMPARE(f.byExifDate.isEnabled(), allJpeg);
     QCOMPARE(f.byFileDate.isEnabled(), !unrenamed.isEmpty());
+    QCOMPARE(countsChanged.isEmpty(), unrenamed.isEmpty());
+    counts = f.page->listCounts();
+    QCOMPARE(counts.unrenamedSelected, int(unrenamed.size()));
+    QCOMPARE(counts.workSelected, 0);
 }
 
 // Every operation that rebuilds the lists sees a file added behind the page's back, and
@@ -347,6 +382,7 @@ void tst_FileEditPage::rebuilds()
     QVERIFY(folder.add("IMG_1.jpg"));
     addDatePattern(QStringLiteral("YYYYMMDD_hhmmss"));
     writeSelectedDatePatternIndex(1);
+    QSignalSpy countsChanged(f.page.get(), &FileEditPage::listCountsChanged);
     switch (operation) {
     case 0: f.page->fileRefresh(); break;
     case 1: f.page->reloadImageIconSize(); break;
@@ -354,6 +390,9 @@ void tst_FileEditPage::rebuilds()
     case 3: f.page->setFolder(folder.path()); break;
     }
     QCOMPARE(f.page->folder().absolutePath(), QDir(folder.path()).absolutePath());
+    QVERIFY(!countsChanged.isEmpty());
+    QCOMPARE(f.page->listCounts().unrenamedFiles, 1);
+    QCOMPARE(f.page->listCounts().workFiles, 1);
     QCOMPARE(texts(f.unrenamed()), QStringList{"IMG_1.jpg"});
     QCOMPARE(texts(f.work()), QStringList{"20141129_130507.jpg"});
     QCOMPARE(f.unrenamed()->selectedItems().size(), 0);
@@ -405,6 +444,91 @@ void tst_FileEditPage::longNameNotCut()
     QVERIFY(list->visualItemRect(list->item(1)).width()
             > list->fontMetrics().horizontalAdvance(longName));
     QVERIFY(list->horizontalScrollBar()->maximum() > 0);
+    f.page->hide();
+}
+
+void tst_FileEditPage::listsGetTheRoom_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("files");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("unrenamedWhole");
+    QTest::addColumn<bool>("workWhole");
+
+    const L dates{"2021.05.01-10.15.00.jpg", "2021.05.01-10.15.07.jpg"};
+    QTest::newRow("long group")
+        << dates + L{"IMG_0412_final_version_2.jpg", "IMG_0412_final_version_2.wav"} << 1 << true
+        << true;
+    QTest::newRow("long work names")
+        << L{"IMG_0001.jpg", "2021.05.01-10.15.00_Lisbon, tram 28 below the cathedral at dusk.jpg"}
+        << 0 << true << true;
+    QTest::newRow("both too long for the room")
+        << L{"IMG_0412_final_version_2_" + QString(60, u'x') + ".jpg",
+             "2021.05.01-10.15.00_" + QString(80, u'y') + ".jpg"}
+        << 0 << false << false;
+}
+
+// At the width of a 1366-pixel screen the panes beside the lists take their smallest
+// widths, and each list gets what its longest text needs when both fit. When they do not,
+// neither list is squeezed below half of the room.
+void tst_FileEditPage::listsGetTheRoom()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, mode);
+    QFETCH(bool, unrenamedWhole);
+    QFETCH(bool, workWhole);
+    TempFolder folder;
+    for (const QString &name : files)
+        QVERIFY(folder.add(name));
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+    f.page->resize(1366, 600);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+
+    const auto whole = [](const QListWidget *list) {
+        int needed = 0;
+        for (int row = 0; row < list->count(); ++row)
+            needed = qMax(needed, list->visualItemRect(list->item(row)).width());
+        return list->viewport()->width() >= needed;
+    };
+    QTRY_COMPARE(f.page->sizes().at(3), f.page->widget(3)->minimumSizeHint().width());
+    QCOMPARE(f.page->sizes().at(1), f.page->widget(1)->minimumSizeHint().width());
+    QCOMPARE(whole(f.unrenamed()), unrenamedWhole);
+    QCOMPARE(whole(f.work()), workWhole);
+    const int room = f.page->sizes().at(0) + f.page->sizes().at(2);
+    QVERIFY((f.page->sizes().at(0) >= room / 2 - 1 && f.page->sizes().at(2) >= room / 2 - 1)
+            || (unrenamedWhole && workWhole));
+    f.page->hide();
+}
+
+// A handle the user dragged is left where it is when the window changes size.
+void tst_FileEditPage::panesMovedByUserStay()
+{
+    TempFolder folder;
+    QVERIFY(folder.add("IMG_0412_final_version_2.jpg"));
+    PageFixture f(folder.path());
+    f.page->resize(1366, 600);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    const int narrowest = f.page->widget(1)->minimumSizeHint().width();
+    QTRY_COMPARE(f.page->sizes().at(1), narrowest);
+
+    // Drags the handle left of the rename buttons 80 pixels to the left.
+    QWidget *handle = f.page->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(80, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(80, 0));
+    const int dragged = f.page->sizes().at(1);
+    QCOMPARE(dragged, narrowest + 80);
+
+    f.page->resize(1300, 600);
+    QTRY_COMPARE(f.page->width(), 1300);
+    // Only posted events can undo the user's widths here; nothing else is waited for.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.page->sizes().at(1), dragged);
     f.page->hide();
 }
 

@@ -55,7 +55,10 @@ protected:
     }
 
 private:
-    void elide() { setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, contentsRect().width())); }
+    void elide()
+    {
+        setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, contentsRect().width()));
+    }
 
     QString m_fullText;
 };

@@ -44,7 +44,7 @@ QStringList readDatePatterns();
 // that patterns added later do not make it point at one the user never chose.
 int readSelectedDatePatternIndex();
 void writeSelectedDatePatternIndex(int index); // 0 removes the key
-QString readSelectedDatePattern();  // mends an index outside the list as above
+QString readSelectedDatePattern();             // mends an index outside the list as above
 void addDatePattern(const QString &pattern);
 // Both take an index of a stored pattern (1 or more); the built-in pattern and indices
 // beyond the list are left alone.

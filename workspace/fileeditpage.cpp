@@ -77,7 +77,8 @@ void setEnabledWith(QPushButton *button, QAction *action, bool enabled)
 // once. The vertical scroll position survives the rebuild. Every item shows its whole
 // text as tooltip (a group one name a line), for names wider than the list. Returns the
 // width the longest text needs.
-int refillList(QListWidget *list, const QStringList &texts, const QList<QStringList> *groups = nullptr)
+int refillList(QListWidget *list, const QStringList &texts,
+               const QList<QStringList> *groups = nullptr)
 {
     QScrollBar *scrollBar = list->verticalScrollBar();
     const int position = scrollBar->value();
@@ -179,8 +180,8 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     unrenamedLayout->addWidget(m_unrenamedList);
     unrenamedPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    m_dateModifiedButton = newButton(tr("Date Modified...\n(File info)\n-->"),
-                                     QStringLiteral("dateModifiedButton"));
+    m_dateModifiedButton =
+        newButton(tr("Date Modified...\n(File info)\n-->"), QStringLiteral("dateModifiedButton"));
     m_datePictureTakenButton = newButton(tr("Date Picture Taken...\n(EXIF-Metadata)\n-->"),
                                          QStringLiteral("datePictureTakenButton"));
     m_renameToDateBox = new QGroupBox(tr("Rename to Date Format"));
@@ -744,64 +745,61 @@ void FileEditPage::ShowContextThis(const QPoint &pos)
 
 void FileEditPage::ShowContextMenuGrouping(const QPoint &pos)
 {
-    showContextHelpMenu(m_groupingBox, pos,
-                        {{tr("Help - Grouping files together"), helpPage,
-                          QStringLiteral("grouping")}});
+    showContextHelpMenu(
+        m_groupingBox, pos,
+        {{tr("Help - Grouping files together"), helpPage, QStringLiteral("grouping")}});
 }
 
 void FileEditPage::ShowContextRenameToDateFormat1(const QPoint &pos)
 {
     // A scroll area reports the position in its viewport's coordinates.
-    showContextHelpMenu(m_unrenamedList->viewport(), pos,
-                        {{tr("Help - Rename to Date Format"), helpPage,
-                          QStringLiteral("rename-to-date-format")}});
+    showContextHelpMenu(
+        m_unrenamedList->viewport(), pos,
+        {{tr("Help - Rename to Date Format"), helpPage, QStringLiteral("rename-to-date-format")}});
 }
 
 void FileEditPage::ShowContextRenameToDateFormat2(const QPoint &pos)
 {
-    showContextHelpMenu(m_renameToDateBox, pos,
-                        {{tr("Help - Rename to Date Format"), helpPage,
-                          QStringLiteral("rename-to-date-format")}});
+    showContextHelpMenu(
+        m_renameToDateBox, pos,
+        {{tr("Help - Rename to Date Format"), helpPage, QStringLiteral("rename-to-date-format")}});
 }
 
 void FileEditPage::ShowContextDateModified(const QPoint &pos)
 {
     showContextHelpMenu(m_dateModifiedButton, pos,
-                        {{tr("Help - Date Modified"), helpPage,
-                          QStringLiteral("date-modified")}});
+                        {{tr("Help - Date Modified"), helpPage, QStringLiteral("date-modified")}});
 }
 
 void FileEditPage::ShowContextDatePictureTaken(const QPoint &pos)
 {
-    showContextHelpMenu(m_datePictureTakenButton, pos,
-                        {{tr("Help - Date Picture Taken"), helpPage,
-                          QStringLiteral("date-picture-taken")}});
+    showContextHelpMenu(
+        m_datePictureTakenButton, pos,
+        {{tr("Help - Date Picture Taken"), helpPage, QStringLiteral("date-picture-taken")}});
 }
 
 void FileEditPage::ShowContextAppendText(const QPoint &pos)
 {
     showContextHelpMenu(m_appendButton, pos,
-                        {{tr("Help - Append Text"), helpPage,
-                          QStringLiteral("append-text")}});
+                        {{tr("Help - Append Text"), helpPage, QStringLiteral("append-text")}});
 }
 
 void FileEditPage::ShowContextSearchReplace(const QPoint &pos)
 {
-    showContextHelpMenu(m_searchReplaceButton, pos,
-                        {{tr("Help - Search and Replace"), helpPage,
-                          QStringLiteral("search-replace")}});
+    showContextHelpMenu(
+        m_searchReplaceButton, pos,
+        {{tr("Help - Search and Replace"), helpPage, QStringLiteral("search-replace")}});
 }
 
 void FileEditPage::ShowContextShiftTimeName(const QPoint &pos)
 {
-    showContextHelpMenu(m_shiftButton, pos,
-                        {{tr("Help - Shift Time Name"), helpPage,
-                          QStringLiteral("shift-time-name")}});
+    showContextHelpMenu(
+        m_shiftButton, pos,
+        {{tr("Help - Shift Time Name"), helpPage, QStringLiteral("shift-time-name")}});
 }
 
 void FileEditPage::ShowContextRenameFile(const QPoint &pos)
 {
     showContextHelpMenu(m_renameFileButton, pos,
-                        {{tr("Help - Rename File"), helpPage,
-                          QStringLiteral("rename-file")}});
+                        {{tr("Help - Rename File"), helpPage, QStringLiteral("rename-file")}});
 }

@@ -172,8 +172,7 @@ DialogStep answerMessage(QString &text, bool &plainBox)
 
 // A step for the "Rename files" preview: records its lines, then runs extra (to change the
 // folder behind the preview's back) and clicks the named button.
-DialogStep answerPreview(QStringList &lines, const char *button,
-                                             std::function<void()> extra = {})
+DialogStep answerPreview(QStringList &lines, const char *button, std::function<void()> extra = {})
 {
     return [&lines, button, extra](QWidget *dialog) {
         if (dialog->windowTitle() != QLatin1String("Rename files")) {
@@ -456,9 +455,8 @@ void tst_FileEditPage::listsGetTheRoom_data()
     QTest::addColumn<bool>("workWhole");
 
     const L dates{"2021.05.01-10.15.00.jpg", "2021.05.01-10.15.07.jpg"};
-    QTest::newRow("long group")
-        << dates + L{"IMG_0412_final_version_2.jpg", "IMG_0412_final_version_2.wav"} << 1 << true
-        << true;
+    const L group{"IMG_0412_final_version_2.jpg", "IMG_0412_final_version_2.wav"};
+    QTest::newRow("long group") << dates + group << 1 << true << true;
     QTest::newRow("long work names")
         << L{"IMG_0001.jpg", "2021.05.01-10.15.00_Lisbon, tram 28 below the cathedral at dusk.jpg"}
         << 0 << true << true;

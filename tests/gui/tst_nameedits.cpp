@@ -379,9 +379,9 @@ void tst_NameEdits::append()
 
     QString initial, okText;
     QStringList shown;
-    const DialogRun run = runWithDialogs([&] { w.start(via, "appendButton", "appendTextAction"); },
-                            {enterText(QStringLiteral("-Paris"), &initial, &okText),
-                             answerPreview(shown, "okButton")});
+    const DialogRun run = runWithDialogs(
+        [&] { w.start(via, "appendButton", "appendTextAction"); },
+        {enterText(QStringLiteral("-Paris"), &initial, &okText), answerPreview(shown, "okButton")});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, (QStringList{"Append text", "Rename files"}));
     QCOMPARE(initial, QStringLiteral("-"));
@@ -431,8 +431,9 @@ void tst_NameEdits::replace()
     w.select(files);
 
     QStringList shown;
-    const DialogRun run = runWithDialogs([&] { w.start(via, "searchReplaceButton", "searchReplaceAction"); },
-                            {enterReplace(search, replacement, caseSensitive), answerPreview(shown, "okButton")});
+    const DialogRun run = runWithDialogs(
+        [&] { w.start(via, "searchReplaceButton", "searchReplaceAction"); },
+        {enterReplace(search, replacement, caseSensitive), answerPreview(shown, "okButton")});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, (QStringList{"Replace text", "Rename files"}));
     QCOMPARE(shown, preview);
@@ -503,7 +504,8 @@ void tst_NameEdits::shift()
         steps << answerPreview(shown, "okButton");
         dialogs << QStringLiteral("Rename files");
     }
-    const DialogRun run = runWithDialogs([&] { w.start(via, "shiftButton", "shiftTimeNameAction"); }, steps);
+    const DialogRun run =
+        runWithDialogs([&] { w.start(via, "shiftButton", "shiftTimeNameAction"); }, steps);
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, dialogs);
     for (const QString &name : leftOut)
@@ -556,7 +558,8 @@ void tst_NameEdits::renameFile()
     QList<Step> steps{enterText(typed, &initial, &okText)};
     if (!refusal.isEmpty())
         steps << pressOk();
-    const DialogRun run = runWithDialogs([&] { w.start(via, "renameFileButton", "renameFileAction"); }, steps);
+    const DialogRun run =
+        runWithDialogs([&] { w.start(via, "renameFileButton", "renameFileAction"); }, steps);
     QVERIFY(run.finished);
     QCOMPARE(initial, selected);
     QCOMPARE(okText, QStringLiteral("Ok"));
@@ -589,8 +592,9 @@ void tst_NameEdits::renameFileMovesThumbnail()
     auto *view = w.page()->findChild<ImageSelectionView *>(QStringLiteral("imageSelectionView"));
     QTRY_VERIFY(!view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());
 
-    const DialogRun run = runWithDialogs([&] { w.start("menu", "renameFileButton", "renameFileAction"); },
-                            {enterText(QStringLiteral("beach.jpg"))});
+    const DialogRun run =
+        runWithDialogs([&] { w.start("menu", "renameFileButton", "renameFileAction"); },
+                       {enterText(QStringLiteral("beach.jpg"))});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, QStringList{"Rename File"});
     QCOMPARE(folder.names(), QStringList{"beach.jpg"});
@@ -606,17 +610,18 @@ void tst_NameEdits::convertPatternAndBack()
     QVERIFY(fill(folder, files));
     Window w(folder.path());
 
-    const DialogRun added = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
-                              {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")),
-                               pressOk()});
+    const DialogRun added = runWithDialogs(
+        [&] { w.action("datePatternSettingsAction")->trigger(); },
+        {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")), pressOk()});
     QVERIFY(added.finished);
     QCOMPARE(added.dialogs,
              (QStringList{"Date Pattern Settings", "Add date pattern", "Date Pattern Settings"}));
     QCOMPARE(readDatePatterns(), (QStringList{"YYYY.MM.DD-hh.mm.ss", "YYYYMMDD_hhmmss"}));
 
     QStringList listed, shown;
-    const DialogRun there = runWithDialogs([&] { w.action("changePatternAction")->trigger(); },
-                              {enterConvert(0, 1, &listed), answerPreview(shown, "okButton")});
+    const DialogRun there =
+        runWithDialogs([&] { w.action("changePatternAction")->trigger(); },
+                       {enterConvert(0, 1, &listed), answerPreview(shown, "okButton")});
     QVERIFY(there.finished);
     QCOMPARE(there.dialogs, (QStringList{"Convert Files Date Pattern", "Rename files"}));
     QCOMPARE(listed, (QStringList{"2014.11.29-13.05.07.jpg", "2014.11.29-13.05.07a-Paris.JPG"}));
@@ -627,8 +632,9 @@ void tst_NameEdits::convertPatternAndBack()
     QCOMPARE(texts(w.work()), QStringList());
     QCOMPARE(w.listed(), folder.names());
 
-    const DialogRun back = runWithDialogs([&] { w.action("changePatternAction")->trigger(); },
-                             {enterConvert(1, 0, &listed), answerPreview(shown, "okButton")});
+    const DialogRun back =
+        runWithDialogs([&] { w.action("changePatternAction")->trigger(); },
+                       {enterConvert(1, 0, &listed), answerPreview(shown, "okButton")});
     QVERIFY(back.finished);
     QCOMPARE(back.dialogs, (QStringList{"Convert Files Date Pattern", "Rename files"}));
     QCOMPARE(listed, (QStringList{"20141129_130507.jpg", "20141129_130507a-Paris.JPG"}));
@@ -648,9 +654,10 @@ void tst_NameEdits::patternSettingsActive()
     QCOMPARE(texts(w.work()), QStringList{"2014.11.29-13.05.07.jpg"});
 
     QStringList bold;
-    const DialogRun run = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
-                            {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")),
-                             onPatternRow(1, "setActiveButton", &bold)});
+    const DialogRun run =
+        runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
+                       {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")),
+                        onPatternRow(1, "setActiveButton", &bold)});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs,
              (QStringList{"Date Pattern Settings", "Add date pattern", "Date Pattern Settings"}));
@@ -674,7 +681,7 @@ void tst_NameEdits::patternSettingsRemove()
 
     QStringList bold;
     DialogRun run = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
-                      {onPatternRow(1, "removeButton", &bold)});
+                                   {onPatternRow(1, "removeButton", &bold)});
     QVERIFY(run.finished);
     QCOMPARE(bold, QStringList{"YYYY-MM-DD hh.mm.ss"});
     QCOMPARE(readDatePatterns(), (QStringList{"YYYY.MM.DD-hh.mm.ss", "YYYY-MM-DD hh.mm.ss"}));
@@ -682,7 +689,7 @@ void tst_NameEdits::patternSettingsRemove()
 
     bold.clear();
     run = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
-                  {onPatternRow(1, "removeButton", &bold)});
+                         {onPatternRow(1, "removeButton", &bold)});
     QVERIFY(run.finished);
     QCOMPARE(bold, QStringList{"YYYY.MM.DD-hh.mm.ss"});
     QCOMPARE(readDatePatterns(), QStringList{"YYYY.MM.DD-hh.mm.ss"});
@@ -699,8 +706,9 @@ void tst_NameEdits::patternSettingsRefreshAfterClose()
     QVERIFY(folder.add(QStringLiteral("2014.11.30-10.00.00.jpg")));
     QCOMPARE(texts(w.work()), QStringList{"2014.11.29-13.05.07.jpg"});
 
-    const DialogRun run = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
-                            {[](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); }});
+    const DialogRun run =
+        runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
+                       {[](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); }});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, QStringList{"Date Pattern Settings"});
     QCOMPARE(texts(w.work()), (QStringList{"2014.11.29-13.05.07.jpg", "2014.11.30-10.00.00.jpg"}));

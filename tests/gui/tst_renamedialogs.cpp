@@ -621,8 +621,9 @@ void tst_RenameDialogs::previewLongLine()
     QStringList oldNames;
     QStringList newNames;
     for (int row = 0; row < rows; ++row) {
-        const QString base = row == longRow ? QStringLiteral("IMG_%1_").arg(row) + QString(120, u'x')
-                                            : QStringLiteral("IMG_%1").arg(row);
+        const QString base = row == longRow
+            ? QStringLiteral("IMG_%1_").arg(row) + QString(120, u'x')
+            : QStringLiteral("IMG_%1").arg(row);
         oldNames << base + QStringLiteral(".jpg");
         newNames << QStringLiteral("2021.05.01-10.00.%1.jpg").arg(row, 2, 10, QLatin1Char('0'));
     }

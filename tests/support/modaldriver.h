@@ -44,7 +44,7 @@ struct DialogRun
     // Each dialog's title in order, "message" for a message box; a dialog beyond the
     // steps shows as "unexpected: " and its title (and text, for a message box).
     QStringList dialogs;
-    QStringList messages; // the message boxes' texts, in order, unexpected ones too
+    QStringList messages;  // the message boxes' texts, in order, unexpected ones too
     bool finished = false; // every step ran
 
     int answered() const { return int(dialogs.size() - unexpected().size()); }

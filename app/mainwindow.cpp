@@ -211,6 +211,9 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
     m_unrenamedCountLabel->setObjectName("unrenamedCountLabel");
     m_workCountLabel = new QLabel(this);
     m_workCountLabel->setObjectName("workCountLabel");
+    // Room between the two counts, which the status bar sets close together.
+    for (QLabel *label : {m_unrenamedCountLabel, m_workCountLabel})
+        label->setContentsMargins(8, 0, 8, 0);
     statusBar()->addWidget(m_folderLabel, 1);
     statusBar()->addPermanentWidget(m_unrenamedCountLabel);
     statusBar()->addPermanentWidget(m_workCountLabel);

@@ -320,7 +320,6 @@ void FileEditPage::setFolder(const QString &path)
     m_firstAndLastView->setDirectory(m_folder);
     m_imageSelectionView->setDirectory(m_folder);
     fileRefresh();
-    shareRoomBetweenLists(); // a new folder brings names of other lengths
 }
 
 void FileEditPage::reloadFirstAndLastImageSize()
@@ -366,8 +365,10 @@ void FileEditPage::resizeEvent(QResizeEvent *event)
 }
 
 // Until the user drags a handle, the panes beside the lists keep their smallest widths and
-// the lists share the rest: each gets what its longest name needs when both fit, else the
-// list with the shorter names gets what it needs (at most half) and the other the rest.
+// the lists share the rest: each gets what its longest name needs when both fit. When they
+// do not, the unrenamed list comes first, as long as the work list keeps two fifths: its
+// names are read to the end (a group's last member, the extension), while a work name
+// that is cut still shows its date.
 void FileEditPage::shareRoomBetweenLists()
 {
     QList<int> widths = sizes();
@@ -382,13 +383,9 @@ void FileEditPage::shareRoomBetweenLists()
     const int unrenamedNeeds =
         m_unrenamedTextWidth + widget(0)->width() - m_unrenamedList->viewport()->width();
     const int workNeeds = m_workTextWidth + widget(2)->width() - m_workList->viewport()->width();
-    int unrenamed;
-    if (unrenamedNeeds + workNeeds <= room)
-        unrenamed = unrenamedNeeds + (room - unrenamedNeeds - workNeeds) / 2;
-    else if (unrenamedNeeds <= workNeeds)
-        unrenamed = qMin(unrenamedNeeds, room / 2);
-    else
-        unrenamed = room - qMin(workNeeds, room / 2);
+    const int unrenamed = unrenamedNeeds + workNeeds <= room
+        ? unrenamedNeeds + (room - unrenamedNeeds - workNeeds) / 2
+        : qMin(unrenamedNeeds, room * 3 / 5);
     widths[0] = unrenamed;
     widths[2] = room - unrenamed;
     if (widths != sizes())
@@ -416,6 +413,9 @@ void FileEditPage::refreshLists(int mode)
         if (group.size() > 1)
             ++m_unrenamedGroupCount;
     }
+
+    // Other names (a new folder, a grouping, a rename) may need other widths.
+    shareRoomBetweenLists();
 
     // The rebuild left no selection; the handlers were held back while the lists were
     // filled, so they see the empty selections now, once each.

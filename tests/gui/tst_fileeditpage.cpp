@@ -450,7 +450,7 @@ void tst_FileEditPage::listsGetTheRoom_data()
 {
     using L = QStringList;
     QTest::addColumn<L>("files");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("mode"); // chosen after the page is shown
     QTest::addColumn<bool>("unrenamedWhole");
     QTest::addColumn<bool>("workWhole");
 
@@ -460,6 +460,9 @@ void tst_FileEditPage::listsGetTheRoom_data()
     QTest::newRow("long work names")
         << L{"IMG_0001.jpg", "2021.05.01-10.15.00_Lisbon, tram 28 below the cathedral at dusk.jpg"}
         << 0 << true << true;
+    QTest::newRow("both long, the unrenamed whole")
+        << group + L{"2021.05.02-09.00.00_harbour from the castle, panorama.jpg"} << 1 << true
+        << false;
     QTest::newRow("both too long for the room")
         << L{"IMG_0412_final_version_2_" + QString(60, u'x') + ".jpg",
              "2021.05.01-10.15.00_" + QString(80, u'y') + ".jpg"}
@@ -468,7 +471,8 @@ void tst_FileEditPage::listsGetTheRoom_data()
 
 // At the width of a 1366-pixel screen the panes beside the lists take their smallest
 // widths, and each list gets what its longest text needs when both fit. When they do not,
-// neither list is squeezed below half of the room.
+// the unrenamed list is read whole if the work list keeps two fifths of the room. A
+// grouping that makes longer items shares the room again.
 void tst_FileEditPage::listsGetTheRoom()
 {
     QFETCH(QStringList, files);
@@ -479,10 +483,11 @@ void tst_FileEditPage::listsGetTheRoom()
     for (const QString &name : files)
         QVERIFY(folder.add(name));
     PageFixture f(folder.path());
-    f.setGrouping(mode);
     f.page->resize(1366, 600);
     f.page->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    QTRY_COMPARE(f.page->sizes().at(3), f.page->widget(3)->minimumSizeHint().width());
+    f.setGrouping(mode);
 
     const auto whole = [](const QListWidget *list) {
         int needed = 0;
@@ -490,13 +495,11 @@ void tst_FileEditPage::listsGetTheRoom()
             needed = qMax(needed, list->visualItemRect(list->item(row)).width());
         return list->viewport()->width() >= needed;
     };
-    QTRY_COMPARE(f.page->sizes().at(3), f.page->widget(3)->minimumSizeHint().width());
     QCOMPARE(f.page->sizes().at(1), f.page->widget(1)->minimumSizeHint().width());
     QCOMPARE(whole(f.unrenamed()), unrenamedWhole);
     QCOMPARE(whole(f.work()), workWhole);
     const int room = f.page->sizes().at(0) + f.page->sizes().at(2);
-    QVERIFY((f.page->sizes().at(0) >= room / 2 - 1 && f.page->sizes().at(2) >= room / 2 - 1)
-            || (unrenamedWhole && workWhole));
+    QVERIFY(f.page->sizes().at(2) >= room * 2 / 5 - 1 || (unrenamedWhole && workWhole));
     f.page->hide();
 }
 

@@ -461,8 +461,9 @@ void tst_FileEditPage::listsGetTheRoom_data()
         << L{"IMG_0001.jpg", "2021.05.01-10.15.00_Lisbon, tram 28 below the cathedral at dusk.jpg"}
         << 0 << true << true;
     QTest::newRow("both long, the unrenamed whole")
-        << group + L{"2021.05.02-09.00.00_harbour from the castle, panorama.jpg"} << 1 << true
-        << false;
+        << L{"Holiday in Lisbon - tram 28 below the cathedral.jpg",
+             "2021.05.02-09.00.00_harbour from the castle, panorama.jpg"}
+        << 0 << true << false;
     QTest::newRow("both too long for the room")
         << L{"IMG_0412_final_version_2_" + QString(60, u'x') + ".jpg",
              "2021.05.01-10.15.00_" + QString(80, u'y') + ".jpg"}

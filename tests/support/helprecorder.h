@@ -10,15 +10,17 @@
 
 namespace HelpRecorder {
 
-inline QStringList menuTexts;   // every entry text of the menus shown
-inline QList<QUrl> openedPages; // every address that would have opened
-inline int chosenEntry = 0;     // the entry each menu picks; -1 dismisses it
+inline QStringList menuTexts;     // every entry text of the menus shown
+inline qsizetype lastMenuSize = 0; // the number of entries of the last menu shown
+inline QList<QUrl> openedPages;   // every address that would have opened
+inline int chosenEntry = 0;       // the entry each menu picks; -1 or one beyond dismisses it
 
 inline int chooseEntry(const QList<HelpEntry> &entries)
 {
     for (const HelpEntry &entry : entries)
         menuTexts << entry.text;
-    return chosenEntry;
+    lastMenuSize = entries.size();
+    return chosenEntry < lastMenuSize ? chosenEntry : -1;
 }
 
 inline void recordPage(const QUrl &url)
@@ -31,6 +33,7 @@ inline void recordPage(const QUrl &url)
 inline void start(bool realMenus = false)
 {
     menuTexts.clear();
+    lastMenuSize = 0;
     openedPages.clear();
     chosenEntry = 0;
     setHelpMenuChooserForTesting(realMenus ? nullptr : chooseEntry);

@@ -10,10 +10,10 @@
 
 namespace HelpRecorder {
 
-inline QStringList menuTexts;     // every entry text of the menus shown
+inline QStringList menuTexts;      // every entry text of the menus shown
 inline qsizetype lastMenuSize = 0; // the number of entries of the last menu shown
-inline QList<QUrl> openedPages;   // every address that would have opened
-inline int chosenEntry = 0;       // the entry each menu picks; -1 or one beyond dismisses it
+inline QList<QUrl> openedPages;    // every address that would have opened
+inline int chosenEntry = 0;        // the entry each menu picks; -1 or one beyond dismisses it
 
 inline int chooseEntry(const QList<HelpEntry> &entries)
 {

@@ -53,7 +53,8 @@ MainGuiSettingsDialog::MainGuiSettingsDialog(QWidget *parent)
     , m_okButton(new QPushButton(tr("Ok"), this))
 {
     m_imageIconSizeEdit->setObjectName("imageIconSizeEdit");
-    m_imageIconSizeEdit->setValidator(new SizeValidator(25, 200, m_imageIconSizeEdit));
+    m_imageIconSizeEdit->setValidator(
+        new SizeValidator(minImageIconSize, maxImageIconSize, m_imageIconSizeEdit));
     m_imageIconSizeResetButton->setObjectName("imageIconSizeResetButton");
     // Set once: a reset during this run does not disable the button again.
     m_imageIconSizeResetButton->setEnabled(hasImageIconSize());
@@ -63,7 +64,8 @@ MainGuiSettingsDialog::MainGuiSettingsDialog(QWidget *parent)
     imageIconSizeRow->addWidget(m_imageIconSizeResetButton);
 
     m_firstAndLastImageSizeEdit->setObjectName("firstAndLastImageSizeEdit");
-    m_firstAndLastImageSizeEdit->setValidator(new SizeValidator(100, 500, m_firstAndLastImageSizeEdit));
+    m_firstAndLastImageSizeEdit->setValidator(new SizeValidator(
+        minFirstAndLastImageSize, maxFirstAndLastImageSize, m_firstAndLastImageSizeEdit));
     m_firstAndLastImageSizeResetButton->setObjectName("firstAndLastImageSizeResetButton");
     m_firstAndLastImageSizeResetButton->setEnabled(hasFirstAndLastImageSize());
     auto *firstAndLastImageSizeBox = new QGroupBox(tr("First and Last image size"), this);

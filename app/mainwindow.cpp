@@ -15,10 +15,54 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QToolBar>
+
+// A label that shortens its text in the middle to the width it gets, so that a deep folder
+// keeps its own name in view and never makes the window wider than the screen. The whole
+// text is its tooltip.
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+    }
+
+    void setFullText(const QString &text)
+    {
+        m_fullText = text;
+        setToolTip(text);
+        updateGeometry();
+        elide();
+    }
+
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_fullText), QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        setText(fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, contentsRect().width()));
+    }
+
+    QString m_fullText;
+};
 
 namespace {
 
@@ -36,6 +80,34 @@ QAction *addMenuEntry(QMenu *menu, const QString &text, const char *name)
     QAction *action = menu->addAction(text);
     action->setObjectName(QLatin1StringView(name));
     return action;
+}
+
+QString filesText(int files)
+{
+    return files == 1 ? MainWindow::tr("1 file") : MainWindow::tr("%1 files").arg(files);
+}
+
+// "Unrenamed: 12 files (3 groups), 2 selected"; the groups and the selection only when
+// there are any.
+QString unrenamedCountText(const FileListCounts &counts)
+{
+    QString text = MainWindow::tr("Unrenamed: %1").arg(filesText(counts.unrenamedFiles));
+    if (counts.unrenamedGroups == 1)
+        text += MainWindow::tr(" (1 group)");
+    else if (counts.unrenamedGroups > 1)
+        text += MainWindow::tr(" (%1 groups)").arg(counts.unrenamedGroups);
+    if (counts.unrenamedSelected > 0)
+        text += MainWindow::tr(", %1 selected").arg(counts.unrenamedSelected);
+    return text;
+}
+
+// "Named by date: 40 files, 5 selected".
+QString workCountText(const FileListCounts &counts)
+{
+    QString text = MainWindow::tr("Named by date: %1").arg(filesText(counts.workFiles));
+    if (counts.workSelected > 0)
+        text += MainWindow::tr(", %1 selected").arg(counts.workSelected);
+    return text;
 }
 
 } // namespace
@@ -133,9 +205,34 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
                               shiftAction, renameFileAction, slideshowAction);
     setCentralWidget(m_page);
     setWindowTitle(Kestrune::displayName);
+
+    m_folderLabel = new ElidedLabel(this);
+    m_folderLabel->setObjectName("folderLabel");
+    m_unrenamedCountLabel = new QLabel(this);
+    m_unrenamedCountLabel->setObjectName("unrenamedCountLabel");
+    m_workCountLabel = new QLabel(this);
+    m_workCountLabel->setObjectName("workCountLabel");
+    // Room between the two counts, which the status bar sets close together.
+    for (QLabel *label : {m_unrenamedCountLabel, m_workCountLabel})
+        label->setContentsMargins(8, 0, 8, 0);
+    statusBar()->addWidget(m_folderLabel, 1);
+    statusBar()->addPermanentWidget(m_unrenamedCountLabel);
+    statusBar()->addPermanentWidget(m_workCountLabel);
+    // The page tells of every rebuild (a new folder included) and selection change.
+    connect(m_page, &FileEditPage::listCountsChanged, this, &MainWindow::showListCounts);
+    showListCounts();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::showListCounts()
+{
+    m_folderLabel->setFullText(
+        tr("Folder: %1").arg(QDir::toNativeSeparators(m_page->folder().absolutePath())));
+    const FileListCounts counts = m_page->listCounts();
+    m_unrenamedCountLabel->setText(unrenamedCountText(counts));
+    m_workCountLabel->setText(workCountText(counts));
+}
 
 void MainWindow::changeDir()
 {

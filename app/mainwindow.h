@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QMainWindow>
 
+class ElidedLabel;
 class FileEditPage;
+class QLabel;
 class QToolBar;
 
 class MainWindow : public QMainWindow
@@ -38,7 +40,13 @@ public slots:
     void ShowContextToolBar(const QPoint &pos);
 
 private:
+    // The status bar: the open folder and what the page's two lists hold.
+    void showListCounts();
+
     QDir m_appDir;
     QToolBar *m_toolBar = nullptr;
     FileEditPage *m_page = nullptr;
+    ElidedLabel *m_folderLabel = nullptr;
+    QLabel *m_unrenamedCountLabel = nullptr;
+    QLabel *m_workCountLabel = nullptr;
 };

@@ -1,10 +1,11 @@
 // The settings store: one QSettings for the process and the named operations over it.
 #include "core/settings.h"
 
+#include "core/datepattern.h"
+
 #include <QUuid>
 
 namespace {
-const QString builtInDatePattern = QStringLiteral("YYYY.MM.DD-hh.mm.ss");
 
 const QString hideStartMessageKey = QStringLiteral("hideStartMessage");
 const QString imageIconSizeKey = QStringLiteral("mainGui/imageIconSize");
@@ -77,11 +78,19 @@ void moveRecord(const QString &group, const QString &key, int offset)
 }
 
 // Only a hand-edited store holds an index outside the list; the built-in pattern is then
-// the one that is certain to exist.
+// the one that is certain to exist. The stored index goes too: left in place, patterns
+// added later would bring it inside the list and make active one the user never chose.
 int selectedIndexWithin(const QStringList &fullList)
 {
-    const int index = settingsStore().value(selectedIndexKey, 0).toInt();
-    return index > 0 && index < fullList.size() ? index : 0;
+    QSettings &settings = settingsStore();
+    if (!settings.contains(selectedIndexKey))
+        return 0;
+    bool ok = false;
+    const int index = settings.value(selectedIndexKey).toInt(&ok);
+    if (ok && index > 0 && index < fullList.size())
+        return index;
+    settings.remove(selectedIndexKey);
+    return 0;
 }
 
 QString newRecordKey()
@@ -127,6 +136,11 @@ bool hasImageIconSize()
     return settingsStore().contains(imageIconSizeKey);
 }
 
+int readBoundedImageIconSize()
+{
+    return qBound(minImageIconSize, readImageIconSize(), maxImageIconSize);
+}
+
 int readFirstAndLastImageSize()
 {
     return settingsStore().value(firstAndLastImageSizeKey, defaultFirstAndLastImageSize).toInt();
@@ -147,9 +161,14 @@ bool hasFirstAndLastImageSize()
     return settingsStore().contains(firstAndLastImageSizeKey);
 }
 
+int readBoundedFirstAndLastImageSize()
+{
+    return qBound(minFirstAndLastImageSize, readFirstAndLastImageSize(), maxFirstAndLastImageSize);
+}
+
 QStringList readDatePatterns()
 {
-    QStringList list{builtInDatePattern};
+    QStringList list{QString::fromLatin1(kDefaultDatePattern)};
     list += readGroupArray(datePatternGroup, listName);
     return list;
 }

@@ -14,23 +14,37 @@ QSettings &settingsStore();
 bool readHideStartMessage();
 void writeHideStartMessage(bool value);
 
+// The sizes the main GUI settings accept, in pixels. While a number is being typed the
+// store may hold anything below the smallest (an emptied field stores 0), so whatever draws
+// with a size reads it through the bounded readers below.
+inline constexpr int minImageIconSize = 25;
+inline constexpr int maxImageIconSize = 200;
+inline constexpr int minFirstAndLastImageSize = 100;
+inline constexpr int maxFirstAndLastImageSize = 500;
+
 int readImageIconSize();           // "mainGui/imageIconSize", 75 when absent
 void writeImageIconSize(int size);
 void resetImageIconSize();
 bool hasImageIconSize();
+// The stored thumbnail size held within minImageIconSize..maxImageIconSize; the store is
+// left as it is.
+int readBoundedImageIconSize();
 
 int readFirstAndLastImageSize();   // "mainGui/firstAndLastImageSize", 200 when absent
 void writeFirstAndLastImageSize(int size);
 void resetFirstAndLastImageSize();
 bool hasFirstAndLastImageSize();
+// The stored first-and-last size held within minFirstAndLastImageSize..maxFirstAndLastImageSize.
+int readBoundedFirstAndLastImageSize();
 
 // The full pattern list: the built-in pattern, then the stored ones.
 QStringList readDatePatterns();
 // The active index into readDatePatterns(). An index stored outside the list (a
-// hand-edited store) reads as 0, the built-in pattern.
+// hand-edited store) reads as 0, the built-in pattern, and is removed from the store, so
+// that patterns added later do not make it point at one the user never chose.
 int readSelectedDatePatternIndex();
 void writeSelectedDatePatternIndex(int index); // 0 removes the key
-QString readSelectedDatePattern();
+QString readSelectedDatePattern();             // mends an index outside the list as above
 void addDatePattern(const QString &pattern);
 // Both take an index of a stored pattern (1 or more); the built-in pattern and indices
 // beyond the list are left alone.

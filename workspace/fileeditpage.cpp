@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,9 +74,11 @@ void setEnabledWith(QPushButton *button, QAction *action, bool enabled)
 
 // Refills a list in one bulk insert, with painting held back and without a selection
 // signal per removed item, so that a folder of tens of thousands of files rebuilds at
-// once. The vertical scroll position survives the rebuild.
-void refillList(QListWidget *list, const QStringList &texts,
-                const QList<QStringList> *groups = nullptr)
+// once. The vertical scroll position survives the rebuild. Every item shows its whole
+// text as tooltip (a group one name a line), for names wider than the list. Returns the
+// width the longest text needs.
+int refillList(QListWidget *list, const QStringList &texts,
+               const QList<QStringList> *groups = nullptr)
 {
     QScrollBar *scrollBar = list->verticalScrollBar();
     const int position = scrollBar->value();
@@ -84,12 +87,17 @@ void refillList(QListWidget *list, const QStringList &texts,
         const QSignalBlocker blocker(list);
         list->clear();
         list->addItems(texts);
-        if (groups) {
-            // The group is not displayed, so the view needs no word of it; one
-            // dataChanged per item would cost a layout pass each.
-            const QSignalBlocker modelBlocker(list->model());
-            for (int row = 0; row < list->count(); ++row)
-                list->item(row)->setData(Qt::UserRole, groups->at(row));
+        // Neither the group nor the tooltip is displayed, so the view needs no word of
+        // them; one dataChanged per item would cost a layout pass each.
+        const QSignalBlocker modelBlocker(list->model());
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem *item = list->item(row);
+            if (groups) {
+                item->setData(Qt::UserRole, groups->at(row));
+                item->setToolTip(groups->at(row).join(QLatin1Char('\n')));
+            } else {
+                item->setToolTip(texts.at(row));
+            }
         }
     }
     // With uniform sizes the view measures only the last item and gives every item its
@@ -100,16 +108,21 @@ void refillList(QListWidget *list, const QStringList &texts,
         if (longest < 0 || texts.at(row).size() > texts.at(longest).size())
             longest = row;
     }
-    if (longest >= 0 && longest != texts.size() - 1) {
-        QListWidgetItem *last = list->item(list->count() - 1);
+    int needed = 0;
+    if (longest >= 0) {
         const QSize size = list->sizeHintForIndex(list->model()->index(int(longest), 0));
-        last->setSizeHint(size.expandedTo(list->sizeHintForIndex(list->indexFromItem(last))));
+        needed = size.width();
+        if (longest != texts.size() - 1) {
+            QListWidgetItem *last = list->item(list->count() - 1);
+            last->setSizeHint(size.expandedTo(list->sizeHintForIndex(list->indexFromItem(last))));
+        }
     }
     // Lays the items out now, so the scroll bar has its new range before the position
     // is set back.
     list->doItemsLayout();
     scrollBar->setValue(position);
     list->setUpdatesEnabled(true);
+    return needed;
 }
 
 QListWidget *newFileList(const QString &objectName)
@@ -158,22 +171,20 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
 
     m_groupingBox = new QComboBox;
     m_groupingBox->setObjectName(QStringLiteral("groupingBox"));
-    m_groupingBox->addItems({QStringLiteral("No Grouping"), QStringLiteral("Exact Matching"),
-                             QStringLiteral("Number Matching")});
+    m_groupingBox->addItems({tr("No Grouping"), tr("Exact Matching"), tr("Number Matching")});
     m_unrenamedList = newFileList(QStringLiteral("unrenamedList"));
 
-    auto *unrenamedPane = new QGroupBox(QStringLiteral("Unrenamed files"));
+    auto *unrenamedPane = new QGroupBox(tr("Unrenamed files"));
     auto *unrenamedLayout = new QVBoxLayout(unrenamedPane);
     unrenamedLayout->addWidget(m_groupingBox);
     unrenamedLayout->addWidget(m_unrenamedList);
     unrenamedPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    m_dateModifiedButton = newButton(QStringLiteral("Date Modified...\n(File info)\n-->"),
-                                     QStringLiteral("dateModifiedButton"));
-    m_datePictureTakenButton =
-        newButton(QStringLiteral("Date Picture Taken...\n(EXIF-Metadata)\n-->"),
-                  QStringLiteral("datePictureTakenButton"));
-    m_renameToDateBox = new QGroupBox(QStringLiteral("Rename to Date Format"));
+    m_dateModifiedButton =
+        newButton(tr("Date Modified...\n(File info)\n-->"), QStringLiteral("dateModifiedButton"));
+    m_datePictureTakenButton = newButton(tr("Date Picture Taken...\n(EXIF-Metadata)\n-->"),
+                                         QStringLiteral("datePictureTakenButton"));
+    m_renameToDateBox = new QGroupBox(tr("Rename to Date Format"));
     m_renameToDateBox->setObjectName(QStringLiteral("renameToDateBox"));
     m_renameToDateBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     auto *renameToDateLayout = new QVBoxLayout(m_renameToDateBox);
@@ -186,7 +197,7 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     renameToDatePaneLayout->addWidget(newSpacer());
 
     m_workList = newFileList(QStringLiteral("workList"));
-    auto *workPane = new QGroupBox(QStringLiteral("Work files (named by date)"));
+    auto *workPane = new QGroupBox(tr("Work files (named by date)"));
     auto *workLayout = new QVBoxLayout(workPane);
     workLayout->addWidget(m_workList);
     workPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -195,12 +206,11 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     m_firstAndLastView->setObjectName(QStringLiteral("firstAndLastView"));
     m_imageSelectionView = new ImageSelectionView(m_folder);
     m_imageSelectionView->setObjectName(QStringLiteral("imageSelectionView"));
-    m_appendButton = newButton(QStringLiteral("Append Text..."), QStringLiteral("appendButton"));
-    m_searchReplaceButton = newButton(QStringLiteral("Search and Replace..."),
-                                      QStringLiteral("searchReplaceButton"));
-    m_shiftButton = newButton(QStringLiteral("Shift Time Name..."), QStringLiteral("shiftButton"));
-    m_renameFileButton = newButton(QStringLiteral("Rename File..."),
-                                   QStringLiteral("renameFileButton"));
+    m_appendButton = newButton(tr("Append Text..."), QStringLiteral("appendButton"));
+    m_searchReplaceButton =
+        newButton(tr("Search and Replace..."), QStringLiteral("searchReplaceButton"));
+    m_shiftButton = newButton(tr("Shift Time Name..."), QStringLiteral("shiftButton"));
+    m_renameFileButton = newButton(tr("Rename File..."), QStringLiteral("renameFileButton"));
     auto *buttonRow = new QWidget;
     buttonRow->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     auto *buttonRowLayout = new QHBoxLayout(buttonRow);
@@ -218,6 +228,11 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     addWidget(renameToDatePane);
     addWidget(workPane);
     addWidget(previewPane);
+    // Space the window gains goes to the lists, whose names may be long; the panes
+    // beside them only need their own size.
+    setStretchFactor(0, 1);
+    setStretchFactor(2, 1);
+    connect(this, &QSplitter::splitterMoved, this, [this] { m_panesMovedByUser = true; });
 
     setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, false);
     setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, false);
@@ -324,6 +339,59 @@ void FileEditPage::fileRefresh()
     refreshLists(m_groupingBox->currentIndex());
 }
 
+FileListCounts FileEditPage::listCounts() const
+{
+    FileListCounts counts;
+    counts.unrenamedFiles = m_unrenamedFileCount;
+    counts.unrenamedGroups = m_unrenamedGroupCount;
+    counts.unrenamedSelected = int(m_unrenamedList->selectionModel()->selectedIndexes().size());
+    counts.workFiles = int(m_workFiles.size());
+    counts.workSelected = int(m_workList->selectionModel()->selectedIndexes().size());
+    return counts;
+}
+
+void FileEditPage::resizeEvent(QResizeEvent *event)
+{
+    QSplitter::resizeEvent(event);
+    // Shared once the panes have been laid out at the new width, since the room a list
+    // pane takes beside its text is read from them.
+    if (!m_panesMovedByUser && !m_roomSharePending) {
+        m_roomSharePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_roomSharePending = false;
+            shareRoomBetweenLists();
+        });
+    }
+}
+
+// Until the user drags a handle, the panes beside the lists keep their smallest widths and
+// the lists share the rest: each gets what its longest name needs when both fit. When they
+// do not, the unrenamed list comes first, as long as the work list keeps two fifths: its
+// names are read to the end (a group's last member, the extension), while a work name
+// that is cut still shows its date.
+void FileEditPage::shareRoomBetweenLists()
+{
+    QList<int> widths = sizes();
+    if (m_panesMovedByUser || !isVisible() || widths.size() != 4)
+        return;
+    const int total = widths.at(0) + widths.at(1) + widths.at(2) + widths.at(3);
+    widths[1] = widget(1)->minimumSizeHint().width();
+    widths[3] = widget(3)->minimumSizeHint().width();
+    const int room = total - widths.at(1) - widths.at(3);
+    if (room <= 0)
+        return;
+    const int unrenamedNeeds =
+        m_unrenamedTextWidth + widget(0)->width() - m_unrenamedList->viewport()->width();
+    const int workNeeds = m_workTextWidth + widget(2)->width() - m_workList->viewport()->width();
+    const int unrenamed = unrenamedNeeds + workNeeds <= room
+        ? unrenamedNeeds + (room - unrenamedNeeds - workNeeds) / 2
+        : qMin(unrenamedNeeds, room * 3 / 5);
+    widths[0] = unrenamed;
+    widths[2] = room - unrenamed;
+    if (widths != sizes())
+        setSizes(widths);
+}
+
 void FileEditPage::refreshLists(int mode)
 {
     // One look at the pattern per rebuild: every name of one rebuild is read alike.
@@ -336,8 +404,18 @@ void FileEditPage::refreshLists(int mode)
     texts.reserve(m_unrenamedItems.size());
     for (const QStringList &group : std::as_const(m_unrenamedItems))
         texts.append(groupText(group));
-    refillList(m_unrenamedList, texts, &m_unrenamedItems);
-    refillList(m_workList, m_workFiles);
+    m_unrenamedTextWidth = refillList(m_unrenamedList, texts, &m_unrenamedItems);
+    m_workTextWidth = refillList(m_workList, m_workFiles);
+    m_unrenamedFileCount = 0;
+    m_unrenamedGroupCount = 0;
+    for (const QStringList &group : std::as_const(m_unrenamedItems)) {
+        m_unrenamedFileCount += int(group.size());
+        if (group.size() > 1)
+            ++m_unrenamedGroupCount;
+    }
+
+    // Other names (a new folder, a grouping, a rename) may need other widths.
+    shareRoomBetweenLists();
 
     // The rebuild left no selection; the handlers were held back while the lists were
     // filled, so they see the empty selections now, once each.
@@ -426,6 +504,7 @@ void FileEditPage::unrenamedFilesChanged()
     }
     // Replacing the thumbnail list's content also empties it first.
     m_imageSelectionView->setFiles(heads);
+    emit listCountsChanged();
 }
 
 void FileEditPage::editFilesChanged()
@@ -450,6 +529,7 @@ void FileEditPage::editFilesChanged()
             m_firstAndLastView->showLast(workFiles.last());
     }
     m_imageSelectionView->setFiles(workFiles);
+    emit listCountsChanged();
 }
 
 void FileEditPage::selectFile(const QString &name)
@@ -549,9 +629,9 @@ bool FileEditPage::renameByPlan(const RenamePlan &plan)
 {
     // Names the plan left out keep their names; the user hears of them before confirming.
     if (!plan.skipped.isEmpty()) {
-        QString text = QStringLiteral("These files keep their names:\n");
+        QString text = tr("These files keep their names:") + QLatin1Char('\n');
         for (const RenamePlan::Skipped &skipped : plan.skipped)
-            text += QStringLiteral("\n\"%1\": %2").arg(skipped.name, skipped.reason);
+            text += QLatin1Char('\n') + tr("\"%1\": %2").arg(skipped.name, skipped.reason);
         showMessage(text);
         if (plan.oldNames.isEmpty())
             return false;
@@ -566,8 +646,7 @@ void FileEditPage::appendText()
         return;
     QString text;
     {
-        TextEditDialog dialog(QStringLiteral("Append text"), QStringLiteral("-"),
-                              QStringLiteral("Append..."), this);
+        TextEditDialog dialog(tr("Append text"), QStringLiteral("-"), tr("Append..."), this);
         if (dialog.exec() != QDialog::Accepted)
             return;
         text = dialog.text();
@@ -661,69 +740,66 @@ void FileEditPage::renameFile()
 
 void FileEditPage::ShowContextThis(const QPoint &pos)
 {
-    showContextHelpMenu(this, pos, {{QStringLiteral("Help - Working with the files"), helpPage, {}}});
+    showContextHelpMenu(this, pos, {{tr("Help - Working with the files"), helpPage, {}}});
 }
 
 void FileEditPage::ShowContextMenuGrouping(const QPoint &pos)
 {
-    showContextHelpMenu(m_groupingBox, pos,
-                        {{QStringLiteral("Help - Grouping files together"), helpPage,
-                          QStringLiteral("grouping")}});
+    showContextHelpMenu(
+        m_groupingBox, pos,
+        {{tr("Help - Grouping files together"), helpPage, QStringLiteral("grouping")}});
 }
 
 void FileEditPage::ShowContextRenameToDateFormat1(const QPoint &pos)
 {
     // A scroll area reports the position in its viewport's coordinates.
-    showContextHelpMenu(m_unrenamedList->viewport(), pos,
-                        {{QStringLiteral("Help - Rename to Date Format"), helpPage,
-                          QStringLiteral("rename-to-date-format")}});
+    showContextHelpMenu(
+        m_unrenamedList->viewport(), pos,
+        {{tr("Help - Rename to Date Format"), helpPage, QStringLiteral("rename-to-date-format")}});
 }
 
 void FileEditPage::ShowContextRenameToDateFormat2(const QPoint &pos)
 {
-    showContextHelpMenu(m_renameToDateBox, pos,
-                        {{QStringLiteral("Help - Rename to Date Format"), helpPage,
-                          QStringLiteral("rename-to-date-format")}});
+    showContextHelpMenu(
+        m_renameToDateBox, pos,
+        {{tr("Help - Rename to Date Format"), helpPage, QStringLiteral("rename-to-date-format")}});
 }
 
 void FileEditPage::ShowContextDateModified(const QPoint &pos)
 {
     showContextHelpMenu(m_dateModifiedButton, pos,
-                        {{QStringLiteral("Help - Date Modified"), helpPage,
-                          QStringLiteral("date-modified")}});
+                        {{tr("Help - Date Modified"), helpPage, QStringLiteral("date-modified")}});
 }
 
 void FileEditPage::ShowContextDatePictureTaken(const QPoint &pos)
 {
-    showContextHelpMenu(m_datePictureTakenButton, pos,
-                        {{QStringLiteral("Help - Date Picture Taken"), helpPage,
-                          QStringLiteral("date-picture-taken")}});
+    showContextHelpMenu(
+        m_datePictureTakenButton, pos,
+        {{tr("Help - Date Picture Taken"), helpPage, QStringLiteral("date-picture-taken")}});
 }
 
 void FileEditPage::ShowContextAppendText(const QPoint &pos)
 {
     showContextHelpMenu(m_appendButton, pos,
-                        {{QStringLiteral("Help - Append Text"), helpPage,
-                          QStringLiteral("append-text")}});
+                        {{tr("Help - Append Text"), helpPage, QStringLiteral("append-text")}});
 }
 
 void FileEditPage::ShowContextSearchReplace(const QPoint &pos)
 {
-    showContextHelpMenu(m_searchReplaceButton, pos,
-                        {{QStringLiteral("Help - Search and Replace"), helpPage,
-                          QStringLiteral("search-replace")}});
+    showContextHelpMenu(
+        m_searchReplaceButton, pos,
+        {{tr("Help - Search and Replace"), helpPage, QStringLiteral("search-replace")}});
 }
 
 void FileEditPage::ShowContextShiftTimeName(const QPoint &pos)
 {
-    showContextHelpMenu(m_shiftButton, pos,
-                        {{QStringLiteral("Help - Shift Time Name"), helpPage,
-                          QStringLiteral("shift-time-name")}});
+    showContextHelpMenu(
+        m_shiftButton, pos,
+        {{tr("Help - Shift Time Name"), helpPage, QStringLiteral("shift-time-name")}});
 }
 
 void FileEditPage::ShowContextRenameFile(const QPoint &pos)
 {
     showContextHelpMenu(m_renameFileButton, pos,
-                        {{QStringLiteral("Help - Rename File"), helpPage,
-                          QStringLiteral("rename-file")}});
+                        {{tr("Help - Rename File"), helpPage, QStringLiteral("rename-file")}});
 }

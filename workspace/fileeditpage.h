@@ -17,6 +17,16 @@ class FirstAndLastImageView;
 struct RenamePlan;
 class ImageSelectionView;
 
+// What the two lists hold, for a status line.
+struct FileListCounts
+{
+    int unrenamedFiles = 0;    // group members included
+    int unrenamedGroups = 0;   // unrenamed items holding more than one file
+    int unrenamedSelected = 0; // selected unrenamed items
+    int workFiles = 0;
+    int workSelected = 0;
+};
+
 class FileEditPage : public QSplitter
 {
     Q_OBJECT
@@ -45,6 +55,13 @@ public:
     // when empty, so the user sees that no name qualified. True when the batch ran.
     bool renameByPlan(const RenamePlan &plan);
 
+    FileListCounts listCounts() const;
+
+signals:
+    // After every rebuild of the lists (a new folder included) and every selection change;
+    // listCounts() and folder() tell what they are now.
+    void listCountsChanged();
+
 public slots:
     void fileRefresh();
 
@@ -70,8 +87,12 @@ private slots:
     void ShowContextShiftTimeName(const QPoint &pos);
     void ShowContextRenameFile(const QPoint &pos);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refreshLists(int mode);
+    void shareRoomBetweenLists();
     void renameToDate(DateReader reader);
 
     // The selected work files in file order.
@@ -112,4 +133,12 @@ private:
     // as item data.
     QList<QStringList> m_unrenamedItems;
     QStringList m_workFiles;
+    int m_unrenamedFileCount = 0;
+    int m_unrenamedGroupCount = 0;
+    // The width each list's longest text needs, as of the last rebuild.
+    int m_unrenamedTextWidth = 0;
+    int m_workTextWidth = 0;
+    // Once the user has dragged a handle, the panes keep the widths given to them.
+    bool m_panesMovedByUser = false;
+    bool m_roomSharePending = false;
 };

@@ -18,15 +18,18 @@ RenameFilesDialog::RenameFilesDialog(const QStringList &oldNames, const QStringL
 
     auto *list = new QListWidget(this);
     list->setObjectName(QStringLiteral("previewList"));
-    // A batch may hold a whole folder: one bulk insert, no per-item measuring.
-    list->setUniformItemSizes(true);
+    // Every line is measured, so a long name anywhere in the batch can be scrolled to. A
+    // batch may hold a whole folder: the lines are laid out a few hundred per pass of the
+    // event loop, so the preview comes up at once.
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(500);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->addItems(lines);
 
-    auto *okButton = new QPushButton(QStringLiteral("Ok"), this);
+    auto *okButton = new QPushButton(tr("Ok"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
-    auto *cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -40,6 +43,6 @@ RenameFilesDialog::RenameFilesDialog(const QStringList &oldNames, const QStringL
     layout->addWidget(list);
     layout->addLayout(buttonRow);
 
-    setWindowTitle(QStringLiteral("Rename files"));
+    setWindowTitle(tr("Rename files"));
     resize(700, 500);
 }

@@ -69,12 +69,14 @@ struct SizeSetting
     void (*write)(int);
     void (*reset)();
     bool (*has)();
+    int (*readBounded)();
 };
 
 const SizeSetting sizeSettings[] = {
-    {readImageIconSize, writeImageIconSize, resetImageIconSize, hasImageIconSize},
+    {readImageIconSize, writeImageIconSize, resetImageIconSize, hasImageIconSize,
+     readBoundedImageIconSize},
     {readFirstAndLastImageSize, writeFirstAndLastImageSize, resetFirstAndLastImageSize,
-     hasFirstAndLastImageSize},
+     hasFirstAndLastImageSize, readBoundedFirstAndLastImageSize},
 };
 } // namespace
 
@@ -91,6 +93,8 @@ private slots:
     void startMessage();
     void imageSizes_data();
     void imageSizes();
+    void boundedImageSizes_data();
+    void boundedImageSizes();
 
     void selectedIndex();
     void addAndEditPatterns();
@@ -198,6 +202,41 @@ void tst_Settings::imageSizes()
 
     settingsStore().setValue(key, "abc");
     QCOMPARE(size.read(), 0);
+}
+
+void tst_Settings::boundedImageSizes_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<int>("bounded");
+
+    QTest::newRow("icon absent") << 0 << QVariant() << 75;
+    QTest::newRow("icon field emptied") << 0 << QVariant(0) << 25;
+    QTest::newRow("icon on the way to 50") << 0 << QVariant(5) << 25;
+    QTest::newRow("icon smallest") << 0 << QVariant(25) << 25;
+    QTest::newRow("icon largest") << 0 << QVariant(200) << 200;
+    QTest::newRow("icon hand-edited huge") << 0 << QVariant(5000) << 200;
+    QTest::newRow("icon negative") << 0 << QVariant(-40) << 25;
+    QTest::newRow("first and last absent") << 1 << QVariant() << 200;
+    QTest::newRow("first and last emptied") << 1 << QVariant(0) << 100;
+    QTest::newRow("first and last inside") << 1 << QVariant(321) << 321;
+    QTest::newRow("first and last huge") << 1 << QVariant(99999) << 500;
+}
+
+// The views draw with what these give, so a half-typed or emptied field never makes
+// 1-pixel pictures; the store keeps what the user typed.
+void tst_Settings::boundedImageSizes()
+{
+    QFETCH(int, which);
+    QFETCH(QVariant, stored);
+    QFETCH(int, bounded);
+    const SizeSetting &size = sizeSettings[which];
+    if (stored.isValid())
+        size.write(stored.toInt());
+    QCOMPARE(size.readBounded(), bounded);
+    QCOMPARE(size.has(), stored.isValid());
+    if (stored.isValid())
+        QCOMPARE(size.read(), stored.toInt());
 }
 
 void tst_Settings::selectedIndex()
@@ -510,6 +549,7 @@ void tst_Settings::handEditedSelectedIndex_data()
     QTest::newRow("inside the list") << QByteArray("3") << 3 << "C";
     QTest::newRow("negative") << QByteArray("-1") << 0 << builtIn;
     QTest::newRow("list size") << QByteArray("4") << 0 << builtIn;
+    QTest::newRow("just beyond the added") << QByteArray("5") << 0 << builtIn;
     QTest::newRow("far beyond") << QByteArray("99") << 0 << builtIn;
     QTest::newRow("beyond int") << QByteArray("2147483648") << 0 << builtIn;
     QTest::newRow("not a number") << QByteArray("abc") << 0 << builtIn;
@@ -529,6 +569,12 @@ void tst_Settings::handEditedSelectedIndex()
                      "selectedIndex="
                      + stored + "\n"));
     QCOMPARE(readDatePatterns(), (QStringList{builtIn, "A", "B", "C"}));
+    QCOMPARE(readSelectedDatePatternIndex(), index);
+    QCOMPARE(readSelectedDatePattern(), pattern);
+    // An index found outside the list is mended in the store, so patterns added later
+    // (which bring 4 and 5 inside the list) do not make one of them active.
+    QCOMPARE(settingsStore().contains("datePattern/selectedIndex"), index != 0);
+    storePatterns({"D", "E"});
     QCOMPARE(readSelectedDatePatternIndex(), index);
     QCOMPARE(readSelectedDatePattern(), pattern);
 }

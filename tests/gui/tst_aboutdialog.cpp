@@ -4,6 +4,7 @@
 
 #include "common/helppage.h"
 #include "core/settings.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -16,12 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-QList<QUrl> openedUrls;
-void recordUrl(const QUrl &url)
-{
-    openedUrls << url;
-}
 
 // The site button names the help site, or, in a build without one, the local pages.
 QString siteCaption()
@@ -76,14 +71,13 @@ private:
 void tst_AboutDialog::initTestCase()
 {
     isolateSettings();
-    setHelpPageOpenerForTesting(&recordUrl);
     QVERIFY(QFile::copy(QStringLiteral(KESTRUNE_RESOURCES_DIR "/logo.jpg"), m_pictures.filePath("logo.jpg")));
 }
 
 void tst_AboutDialog::init()
 {
     clearSettings();
-    openedUrls.clear();
+    HelpRecorder::start();
 }
 
 void tst_AboutDialog::forms_data()
@@ -161,7 +155,7 @@ void tst_AboutDialog::helpButtonsKeepTheDialogOpen()
     ModalDriver driver({[&](QWidget *d) {
         auto *help = d->findChild<QPushButton *>(button);
         QTest::mousePress(help, Qt::LeftButton);
-        openedOnPress = openedUrls;
+        openedOnPress = HelpRecorder::openedPages;
         QTest::mouseRelease(help, Qt::LeftButton);
         // Looked at once the event loop has run again, then closed by "Ok".
         QTimer::singleShot(0, d, [&, d] {
@@ -173,7 +167,7 @@ void tst_AboutDialog::helpButtonsKeepTheDialogOpen()
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(driver.finished());
     QCOMPARE(openedOnPress, QList<QUrl>{url});
-    QCOMPARE(openedUrls, QList<QUrl>{url});
+    QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{url});
     QVERIFY(openAfterwards);
 }
 
@@ -194,7 +188,7 @@ void tst_AboutDialog::enterClosesThroughOk()
     QVERIFY(driver.finished());
     QVERIFY(closedByEnter);
     QCOMPARE(result, int(QDialog::Accepted));
-    QVERIFY(openedUrls.isEmpty());
+    QVERIFY(HelpRecorder::openedPages.isEmpty());
 }
 
 void tst_AboutDialog::checkBoxWritesEveryChange()

@@ -5,6 +5,7 @@
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -112,6 +114,14 @@ QStringList selectedTexts(const QListWidget *list)
     return result;
 }
 
+QStringList toolTips(const QListWidget *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->count(); ++row)
+        result << list->item(row)->toolTip();
+    return result;
+}
+
 QList<QStringList> groups(const QListWidget *list)
 {
     QList<QStringList> result;
@@ -133,35 +143,6 @@ void selectAll(QListWidget *list)
     selectRows(list, 0, list->count() - 1);
 }
 
-// Answers dialogs in order while action runs. Every dialog beyond the expected ones is
-// recorded by its title and text and closed, so an unexpected dialog fails the test instead
-// of hanging it. Steps only record and click.
-struct DialogRun
-{
-    int answered = 0;
-    QStringList unexpected;
-};
-
-DialogRun runWithDialogs(const std::function<void()> &action,
-                         const QList<std::function<void(QWidget *)>> &steps)
-{
-    DialogRun run;
-    QList<std::function<void(QWidget *)>> all;
-    for (const auto &step : steps)
-        all << [&run, step](QWidget *dialog) { ++run.answered; step(dialog); };
-    for (int i = 0; i < 5; ++i) {
-        all << [&run](QWidget *dialog) {
-            const auto *box = qobject_cast<QMessageBox *>(dialog);
-            run.unexpected << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : QString());
-            if (auto *d = qobject_cast<QDialog *>(dialog))
-                d->reject();
-        };
-    }
-    ModalDriver driver(all);
-    action();
-    return run;
-}
-
 // A step for a dialog: clicks the named button, or rejects a dialog that has none (the
 // wrong dialog came up; the test sees it in what was recorded).
 void clickButton(QWidget *dialog, const char *name)
@@ -173,7 +154,7 @@ void clickButton(QWidget *dialog, const char *name)
 }
 
 // A step for a message box: records its text and whether it stands alone with one OK button.
-std::function<void(QWidget *)> answerMessage(QString &text, bool &plainBox)
+DialogStep answerMessage(QString &text, bool &plainBox)
 {
     return [&text, &plainBox](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
@@ -191,8 +172,7 @@ std::function<void(QWidget *)> answerMessage(QString &text, bool &plainBox)
 
 // A step for the "Rename files" preview: records its lines, then runs extra (to change the
 // folder behind the preview's back) and clicks the named button.
-std::function<void(QWidget *)> answerPreview(QStringList &lines, const char *button,
-                                             std::function<void()> extra = {})
+DialogStep answerPreview(QStringList &lines, const char *button, std::function<void()> extra = {})
 {
     return [&lines, button, extra](QWidget *dialog) {
         if (dialog->windowTitle() != QLatin1String("Rename files")) {
@@ -210,11 +190,6 @@ QDateTime at(const QString &text)
 {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
-
-// The help menus record their entries and pick the first one; the browser records the page.
-QList<HelpEntry> shownEntries;
-QList<QUrl> openedPages;
-bool chooseEntry = true;
 
 } // namespace
 
@@ -234,6 +209,9 @@ private slots:
     void rebuilds();
     void scrollPositionKept();
     void longNameNotCut();
+    void listsGetTheRoom_data();
+    void listsGetTheRoom();
+    void panesMovedByUserStay();
     void selectionRules_data();
     void selectionRules();
     void selectFile_data();
@@ -262,19 +240,12 @@ void tst_FileEditPage::initTestCase()
 {
     isolateSettings();
     QVERIFY2(QFileInfo::exists(samples + "/Nikon D40.jpg"), qPrintable(samples));
-    setHelpPageOpenerForTesting([](const QUrl &url) { openedPages << url; });
-    setHelpMenuChooserForTesting([](const QList<HelpEntry> &entries) {
-        shownEntries << entries;
-        return chooseEntry ? 0 : -1;
-    });
 }
 
 void tst_FileEditPage::init()
 {
     clearSettings();
-    shownEntries.clear();
-    openedPages.clear();
-    chooseEntry = true;
+    HelpRecorder::start();
 }
 
 void tst_FileEditPage::cleanup()
@@ -349,13 +320,36 @@ void tst_FileEditPage::listContents()
     QCOMPARE(texts(f.unrenamed()), shown);
     QCOMPARE(texts(f.work()), work);
 
+    // Every item shows its whole text as tooltip, a group one name a line; and the counts
+    // a status line shows.
+    QStringList tips;
+    int fileCount = 0;
+    int groupCount = 0;
+    for (const QStringList &group : unrenamed) {
+        tips << group.join(QLatin1Char('\n'));
+        fileCount += int(group.size());
+        groupCount += group.size() > 1 ? 1 : 0;
+    }
+    QCOMPARE(toolTips(f.unrenamed()), tips);
+    QCOMPARE(toolTips(f.work()), work);
+    FileListCounts counts = f.page->listCounts();
+    QCOMPARE(counts.unrenamedFiles, fileCount);
+    QCOMPARE(counts.unrenamedGroups, groupCount);
+    QCOMPARE(counts.workFiles, int(work.size()));
+    QCOMPARE(counts.unrenamedSelected + counts.workSelected, 0);
+
     // The heads are read from the groups, never from the shown texts.
     bool allJpeg = !unrenamed.isEmpty();
     for (const QStringList &group : unrenamed)
         allJpeg = allJpeg && group.first().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+    QSignalSpy countsChanged(f.page.get(), &FileEditPage::listCountsChanged);
     selectAll(f.unrenamed());
     QCOMPARE(f.byExifDate.isEnabled(), allJpeg);
     QCOMPARE(f.byFileDate.isEnabled(), !unrenamed.isEmpty());
+    QCOMPARE(countsChanged.isEmpty(), unrenamed.isEmpty());
+    counts = f.page->listCounts();
+    QCOMPARE(counts.unrenamedSelected, int(unrenamed.size()));
+    QCOMPARE(counts.workSelected, 0);
 }
 
 // Every operation that rebuilds the lists sees a file added behind the page's back, and
@@ -387,6 +381,7 @@ void tst_FileEditPage::rebuilds()
     QVERIFY(folder.add("IMG_1.jpg"));
     addDatePattern(QStringLiteral("YYYYMMDD_hhmmss"));
     writeSelectedDatePatternIndex(1);
+    QSignalSpy countsChanged(f.page.get(), &FileEditPage::listCountsChanged);
     switch (operation) {
     case 0: f.page->fileRefresh(); break;
     case 1: f.page->reloadImageIconSize(); break;
@@ -394,6 +389,9 @@ void tst_FileEditPage::rebuilds()
     case 3: f.page->setFolder(folder.path()); break;
     }
     QCOMPARE(f.page->folder().absolutePath(), QDir(folder.path()).absolutePath());
+    QVERIFY(!countsChanged.isEmpty());
+    QCOMPARE(f.page->listCounts().unrenamedFiles, 1);
+    QCOMPARE(f.page->listCounts().workFiles, 1);
     QCOMPARE(texts(f.unrenamed()), QStringList{"IMG_1.jpg"});
     QCOMPARE(texts(f.work()), QStringList{"20141129_130507.jpg"});
     QCOMPARE(f.unrenamed()->selectedItems().size(), 0);
@@ -445,6 +443,94 @@ void tst_FileEditPage::longNameNotCut()
     QVERIFY(list->visualItemRect(list->item(1)).width()
             > list->fontMetrics().horizontalAdvance(longName));
     QVERIFY(list->horizontalScrollBar()->maximum() > 0);
+    f.page->hide();
+}
+
+void tst_FileEditPage::listsGetTheRoom_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("files");
+    QTest::addColumn<int>("mode"); // chosen after the page is shown
+    QTest::addColumn<bool>("unrenamedWhole");
+    QTest::addColumn<bool>("workWhole");
+
+    const L dates{"2021.05.01-10.15.00.jpg", "2021.05.01-10.15.07.jpg"};
+    const L group{"IMG_0412_final_version_2.jpg", "IMG_0412_final_version_2.wav"};
+    QTest::newRow("long group") << dates + group << 1 << true << true;
+    QTest::newRow("long work names")
+        << L{"IMG_0001.jpg", "2021.05.01-10.15.00_Lisbon, tram 28 below the cathedral at dusk.jpg"}
+        << 0 << true << true;
+    QTest::newRow("both long, the unrenamed whole")
+        << L{"Holiday in Lisbon - tram 28 below the cathedral.jpg",
+             "2021.05.02-09.00.00_harbour from the castle, panorama.jpg"}
+        << 0 << true << false;
+    QTest::newRow("both too long for the room")
+        << L{"IMG_0412_final_version_2_" + QString(60, u'x') + ".jpg",
+             "2021.05.01-10.15.00_" + QString(80, u'y') + ".jpg"}
+        << 0 << false << false;
+}
+
+// At the width of a 1366-pixel screen the panes beside the lists take their smallest
+// widths, and each list gets what its longest text needs when both fit. When they do not,
+// the unrenamed list is read whole if the work list keeps two fifths of the room. A
+// grouping that makes longer items shares the room again.
+void tst_FileEditPage::listsGetTheRoom()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, mode);
+    QFETCH(bool, unrenamedWhole);
+    QFETCH(bool, workWhole);
+    TempFolder folder;
+    for (const QString &name : files)
+        QVERIFY(folder.add(name));
+    PageFixture f(folder.path());
+    f.page->resize(1366, 600);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    QTRY_COMPARE(f.page->sizes().at(3), f.page->widget(3)->minimumSizeHint().width());
+    f.setGrouping(mode);
+
+    const auto whole = [](const QListWidget *list) {
+        int needed = 0;
+        for (int row = 0; row < list->count(); ++row)
+            needed = qMax(needed, list->visualItemRect(list->item(row)).width());
+        return list->viewport()->width() >= needed;
+    };
+    QCOMPARE(f.page->sizes().at(1), f.page->widget(1)->minimumSizeHint().width());
+    QCOMPARE(whole(f.unrenamed()), unrenamedWhole);
+    QCOMPARE(whole(f.work()), workWhole);
+    const int room = f.page->sizes().at(0) + f.page->sizes().at(2);
+    QVERIFY(f.page->sizes().at(2) >= room * 2 / 5 - 1 || (unrenamedWhole && workWhole));
+    f.page->hide();
+}
+
+// A handle the user dragged is left where it is when the window changes size.
+void tst_FileEditPage::panesMovedByUserStay()
+{
+    TempFolder folder;
+    QVERIFY(folder.add("IMG_0412_final_version_2.jpg"));
+    PageFixture f(folder.path());
+    f.page->resize(1366, 600);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    const int narrowest = f.page->widget(1)->minimumSizeHint().width();
+    QTRY_COMPARE(f.page->sizes().at(1), narrowest);
+
+    // Drags the handle left of the rename buttons 80 pixels to the left.
+    QWidget *handle = f.page->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(80, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(80, 0));
+    const int dragged = f.page->sizes().at(1);
+    QCOMPARE(dragged, narrowest + 80);
+
+    f.page->resize(1300, 600);
+    QTRY_COMPARE(f.page->width(), 1300);
+    // Only posted events can undo the user's widths here; nothing else is waited for.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.page->sizes().at(1), dragged);
     f.page->hide();
 }
 
@@ -616,7 +702,7 @@ void tst_FileEditPage::helpMenus()
     PageFixture f(folder.path());
     if (!select.isEmpty())
         f.page->selectFile(select);
-    chooseEntry = choose;
+    HelpRecorder::chosenEntry = choose ? 0 : -1;
 
     QWidget *target = f.child(widget);
     QVERIFY(target);
@@ -628,10 +714,9 @@ void tst_FileEditPage::helpMenus()
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(target, &event);
 
-    QCOMPARE(shownEntries.size(), 1);
-    QCOMPARE(shownEntries.first().text, entry);
+    QCOMPARE(HelpRecorder::menuTexts, QStringList{entry});
     const QList<QUrl> expected{helpPageUrl(QStringLiteral("working-with-the-files"), subPage)};
-    QCOMPARE(openedPages, choose ? expected : QList<QUrl>());
+    QCOMPARE(HelpRecorder::openedPages, choose ? expected : QList<QUrl>());
 }
 
 void tst_FileEditPage::renameByExifDate_data()
@@ -660,8 +745,8 @@ void tst_FileEditPage::renameByExifDate()
              previewSize = dialog->size();
              answerPreview(preview, accept ? "okButton" : "cancelButton")(dialog);
          }});
-    QCOMPARE(run.answered, 1);
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(preview, (QStringList{"Nikon D40.jpg -> 2006.12.16-12.42.05.jpg",
                                    "Pentax.jpg -> 2008.03.02-12.01.23.jpg"}));
     QCOMPARE(previewSize, QSize(700, 500));
@@ -723,7 +808,7 @@ void tst_FileEditPage::renameByFileDate()
     QStringList shown;
     const DialogRun run = runWithDialogs([&] { f.byFileDate.trigger(); },
                                          {answerPreview(shown, "okButton")});
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(shown, preview);
     QStringList renamed;
     for (const QString &line : preview) {
@@ -753,8 +838,8 @@ void tst_FileEditPage::renameOnButtonPress()
     QStringList preview;
     const DialogRun run = runWithDialogs([&] { QTest::mousePress(button, Qt::LeftButton); },
                                          {answerPreview(preview, "okButton")});
-    QCOMPARE(run.answered, 1);
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
     QTest::mouseRelease(button, Qt::LeftButton);
     f.page->hide();
@@ -795,8 +880,8 @@ void tst_FileEditPage::renameFilesBatch()
     const DialogRun run = runWithDialogs(
         [&] { result = f.page->renameFiles(oldNames, newNames); },
         {message.isEmpty() ? answerPreview(preview, "okButton") : answerMessage(shownMessage, plainBox)});
-    QCOMPARE(run.answered, 1);
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(result, message.isEmpty());
     QCOMPARE(shownMessage, message);
     QCOMPARE(preview.size(), message.isEmpty() ? oldNames.size() : 0);
@@ -821,7 +906,7 @@ void tst_FileEditPage::renameConflict()
     bool plainBox = false;
     const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
                                          {answerMessage(message, plainBox)});
-    QCOMPARE(run.unexpected, QStringList()); // no preview after the conflict
+    QCOMPARE(run.unexpected(), QStringList()); // no preview after the conflict
     QCOMPARE(message, QStringLiteral(
         "Rename conflict: can't rename \"Nikon D40.jpg\" to \"2006.12.16-12.42.05.jpg\""));
     QVERIFY(plainBox);
@@ -853,7 +938,7 @@ void tst_FileEditPage::dateNotFound()
     bool plainBox = false;
     const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
                                          {answerMessage(message, plainBox)});
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(message, QStringLiteral("Date not found for B.jpg"));
     QVERIFY(plainBox);
     QCOMPARE(folder.names(), before);
@@ -893,8 +978,8 @@ void tst_FileEditPage::failureReport()
                                folder.add(intruded, {}, "intruder");
                        }),
          answerMessage(message, plainBox)});
-    QCOMPARE(run.unexpected, QStringList());
-    QCOMPARE(run.answered, 2);
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(run.answered(), 2);
     QVERIFY(plainBox);
     QCOMPARE(preview.size(), 3);
 
@@ -934,7 +1019,7 @@ void tst_FileEditPage::thumbnailsFollowRename()
     QStringList preview;
     const DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); },
                                          {answerPreview(preview, "okButton")});
-    QCOMPARE(run.unexpected, QStringList());
+    QCOMPARE(run.unexpected(), QStringList());
     QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
     QVERIFY(!view->cachedThumbnail(QStringLiteral("2006.12.16-12.42.05.jpg")).isNull());
     QVERIFY(view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());

@@ -7,6 +7,7 @@
 #include "commands/slideshowexecutesettingsdialog.h"
 #include "common/helppage.h"
 #include "core/appdir.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -30,22 +31,6 @@ namespace {
 const QString sourceHelp = QStringLiteral(KESTRUNE_HELP_SOURCE_DIR);
 const QString programDir = QStringLiteral(KESTRUNE_PROGRAM_DIR);
 
-QList<QUrl> opened;
-void recordUrl(const QUrl &url)
-{
-    opened << url;
-}
-
-// The context-help menus are answered with entry `pick`; `entryCount` tells how many the
-// last menu had.
-int pick = 0;
-qsizetype entryCount = 0;
-int chooseEntry(const QList<HelpEntry> &entries)
-{
-    entryCount = entries.size();
-    return pick < entryCount ? pick : -1;
-}
-
 // Asks every widget under root (root included) that shows its own context menu for it,
 // once per entry, and chooses each entry in turn.
 void walkContextMenus(QWidget *root)
@@ -55,10 +40,10 @@ void walkContextMenus(QWidget *root)
     for (QWidget *widget : widgets) {
         if (widget->contextMenuPolicy() != Qt::CustomContextMenu)
             continue;
-        for (pick = 0;; ++pick) {
-            entryCount = 0;
+        for (HelpRecorder::chosenEntry = 0;; ++HelpRecorder::chosenEntry) {
+            HelpRecorder::lastMenuSize = 0;
             emit widget->customContextMenuRequested(QPoint(1, 1));
-            if (pick + 1 >= entryCount)
+            if (HelpRecorder::chosenEntry + 1 >= HelpRecorder::lastMenuSize)
                 break;
         }
     }
@@ -129,10 +114,8 @@ void tst_HelpPages::initTestCase()
 
 void tst_HelpPages::init()
 {
-    opened.clear();
     browserAsked.clear();
-    setHelpPageOpenerForTesting(&recordUrl);
-    setHelpMenuChooserForTesting(&chooseEntry);
+    HelpRecorder::start();
     setHelpBrowserForTesting(nullptr);
 }
 
@@ -317,14 +300,14 @@ void tst_HelpPages::windowsOpenTablePages()
         expected << helpPageFileName(name.page, name.subPage);
     }
     QStringList reached;
-    for (const QUrl &url : std::as_const(opened)) {
+    for (const QUrl &url : std::as_const(HelpRecorder::openedPages)) {
         if (url == helpSiteUrl())
             continue; // the about box's site button
         QVERIFY2(table.contains(url), qPrintable(url.toString()));
         if (!reached.contains(url.fileName()))
             reached << url.fileName();
     }
-    QVERIFY(opened.contains(helpSiteUrl()));
+    QVERIFY(HelpRecorder::openedPages.contains(helpSiteUrl()));
     reached.sort();
     expected.sort();
     QCOMPARE(reached, expected);

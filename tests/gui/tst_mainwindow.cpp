@@ -6,6 +6,7 @@
 #include "core/appdir.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
+#include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -14,9 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -32,12 +35,6 @@
 namespace {
 
 const QString resources = QStringLiteral(KESTRUNE_RESOURCES_DIR);
-
-QList<QUrl> openedUrls;
-void recordUrl(const QUrl &url)
-{
-    openedUrls << url;
-}
 
 
 // A menu's entries as texts, "-" for a separator.
@@ -81,6 +78,9 @@ private slots:
     void changeDir_data();
     void changeDir();
     void refresh();
+    void statusBar_data();
+    void statusBar();
+    void statusBarLongFolder();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -92,14 +92,13 @@ private:
 void tst_MainWindow::initTestCase()
 {
     isolateSettings();
-    setHelpPageOpenerForTesting(&recordUrl);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 void tst_MainWindow::init()
 {
     clearSettings();
-    openedUrls.clear();
+    HelpRecorder::start(true); // the toolbar's menu is answered as a pop-up
     m_pictures = std::make_unique<TempFolder>();
     m_folder = std::make_unique<TempFolder>();
     setAppDirForTesting(m_pictures->path());
@@ -253,7 +252,7 @@ void tst_MainWindow::helpMenu()
     QFETCH(QString, page);
     const auto window = makeWindow();
     window->findChild<QAction *>(action)->trigger();
-    QCOMPARE(openedUrls, QList<QUrl>{helpPageUrl(page)}); // the address depends on appDir, set in init()
+    QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{helpPageUrl(page)}); // depends on appDir, set in init()
 }
 
 void tst_MainWindow::toolbarHelpMenu_data()
@@ -298,7 +297,7 @@ void tst_MainWindow::toolbarHelpMenu()
     QContextMenuEvent request(QContextMenuEvent::Mouse, pos, toolBar->mapToGlobal(pos));
     QApplication::sendEvent(toolBar, &request); // returns once the menu has closed
     QCOMPARE(shown, (QStringList{"Help - Working with the files", "Help - Slideshow"}));
-    QCOMPARE(openedUrls, opened);
+    QCOMPARE(HelpRecorder::openedPages, opened);
     QVERIFY(!QApplication::activePopupWidget());
 }
 
@@ -437,6 +436,87 @@ void tst_MainWindow::refresh()
     QVERIFY(m_folder->add(QStringLiteral("IMG_0004.jpg")));
     child(window.get(), "toolRefreshAction")->trigger();
     QCOMPARE(unrenamed->count(), 2);
+}
+
+void tst_MainWindow::statusBar_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("files");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("select"); // "unrenamed" or "work": every row of that list
+    QTest::addColumn<QString>("unrenamed");
+    QTest::addColumn<QString>("work");
+
+    QTest::newRow("empty") << L{} << 0 << "" << "Unrenamed: 0 files" << "Named by date: 0 files";
+    QTest::newRow("one each") << L{"IMG_1.jpg", "2020.01.01-00.00.01.jpg"} << 0 << ""
+                              << "Unrenamed: 1 file" << "Named by date: 1 file";
+    QTest::newRow("one group") << L{"IMG_1.jpg", "IMG_1.wav"} << 1 << ""
+                               << "Unrenamed: 2 files (1 group)" << "Named by date: 0 files";
+    QTest::newRow("groups selected")
+        << L{"IMG_1.jpg", "IMG_1.wav", "IMG_2.jpg", "IMG_2.wav", "a.png"} << 1 << "unrenamed"
+        << "Unrenamed: 5 files (2 groups), 3 selected" << "Named by date: 0 files";
+    QTest::newRow("work selected")
+        << L{"2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg", "IMG_1.jpg"} << 0 << "work"
+        << "Unrenamed: 1 file" << "Named by date: 2 files, 2 selected";
+}
+
+// The status bar names the open folder and what the two lists hold, after every rebuild
+// and selection change; the title stays the program's name.
+void tst_MainWindow::statusBar()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, mode);
+    QFETCH(QString, select);
+    QFETCH(QString, unrenamed);
+    QFETCH(QString, work);
+    for (const QString &name : files)
+        QVERIFY(m_folder->add(name));
+    const auto window = makeWindow();
+    auto *folderLabel = child<QLabel>(window.get(), "folderLabel");
+    auto *unrenamedLabel = child<QLabel>(window.get(), "unrenamedCountLabel");
+    auto *workLabel = child<QLabel>(window.get(), "workCountLabel");
+    QVERIFY(folderLabel && unrenamedLabel && workLabel);
+    QCOMPARE(folderLabel->text(), "Folder: " + QDir::toNativeSeparators(m_folder->path()));
+    QCOMPARE(folderLabel->toolTip(), folderLabel->text());
+
+    auto *box = window->findChild<QComboBox *>(QStringLiteral("groupingBox"));
+    while (box->currentIndex() < mode)
+        QTest::keyClick(box, Qt::Key_Down);
+    if (!select.isEmpty()) {
+        auto *list = window->findChild<QListWidget *>(select + QStringLiteral("List"));
+        list->selectAll();
+    }
+    QCOMPARE(unrenamedLabel->text(), unrenamed);
+    QCOMPARE(workLabel->text(), work);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Kestrune"));
+
+    // Another folder shows at once; its rebuild leaves nothing selected.
+    TempFolder other;
+    QVERIFY(other.add(QStringLiteral("IMG_9.jpg")));
+    window->page()->setFolder(other.path());
+    QCOMPARE(folderLabel->text(), "Folder: " + QDir::toNativeSeparators(other.path()));
+    QCOMPARE(unrenamedLabel->text(), QStringLiteral("Unrenamed: 1 file"));
+    QCOMPARE(workLabel->text(), QStringLiteral("Named by date: 0 files"));
+}
+
+// A deep folder is shortened in the middle, keeping its own name, and never makes the
+// window wider than it would be anyway.
+void tst_MainWindow::statusBarLongFolder()
+{
+    QString path = m_folder->path();
+    for (int level = 0; level < 6; ++level) {
+        path += u'/' + QString(40, QChar(u'a' + level));
+        QVERIFY(QDir().mkdir(path));
+    }
+    const auto window = makeWindow();
+    const int narrowest = window->minimumSizeHint().width();
+    window->page()->setFolder(path);
+    QCOMPARE(window->minimumSizeHint().width(), narrowest);
+    window->resize(narrowest, 600);
+    auto *folderLabel = child<QLabel>(window.get(), "folderLabel");
+    QTRY_VERIFY(folderLabel->width() < narrowest && folderLabel->text().size() < path.size());
+    QVERIFY(folderLabel->text().endsWith(QString(40, u'f')));
+    QCOMPARE(folderLabel->toolTip(), "Folder: " + QDir::toNativeSeparators(path));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -30,53 +30,7 @@ namespace {
 
 const QString samples = QStringLiteral(KESTRUNE_SAMPLES_DIR);
 
-using Step = std::function<void(QWidget *)>;
-
-// What came up while an action ran.
-struct Run
-{
-    QStringList dialogs;  // each dialog's title in order, "message" for a message box
-    QStringList messages; // the message boxes' texts
-    bool finished = false;
-};
-
-// Runs action and answers its dialogs with steps, one each. A dialog beyond the steps is
-// recorded as "unexpected: title" and rejected, so it fails the test instead of hanging it.
-Run runWith(const std::function<void()> &action, const QList<Step> &steps)
-{
-    Run run;
-    QList<QPointer<QWidget>> handled;
-    QList<Step> wrapped;
-    for (const Step &step : steps) {
-        wrapped << [&run, &handled, step](QWidget *dialog) {
-            handled << dialog;
-            if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-                run.dialogs << QStringLiteral("message");
-                run.messages << box->text();
-            } else {
-                run.dialogs << dialog->windowTitle();
-            }
-            step(dialog);
-        };
-    }
-    ModalDriver driver(wrapped);
-    QTimer guard;
-    guard.callOnTimeout([&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!driver.finished() || !dialog || handled.contains(dialog))
-            return;
-        handled << dialog;
-        run.dialogs << QStringLiteral("unexpected: ") + dialog->windowTitle();
-        if (auto *box = qobject_cast<QMessageBox *>(dialog))
-            run.messages << box->text();
-        if (auto *d = qobject_cast<QDialog *>(dialog))
-            d->reject();
-    });
-    guard.start(20);
-    action();
-    run.finished = driver.finished();
-    return run;
-}
+using Step = DialogStep;
 
 // Clicks a dialog's button, or rejects a dialog that has none (the wrong dialog came up;
 // the recorded titles show it).
@@ -425,9 +379,9 @@ void tst_NameEdits::append()
 
     QString initial, okText;
     QStringList shown;
-    const Run run = runWith([&] { w.start(via, "appendButton", "appendTextAction"); },
-                            {enterText(QStringLiteral("-Paris"), &initial, &okText),
-                             answerPreview(shown, "okButton")});
+    const DialogRun run = runWithDialogs(
+        [&] { w.start(via, "appendButton", "appendTextAction"); },
+        {enterText(QStringLiteral("-Paris"), &initial, &okText), answerPreview(shown, "okButton")});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, (QStringList{"Append text", "Rename files"}));
     QCOMPARE(initial, QStringLiteral("-"));
@@ -477,8 +431,9 @@ void tst_NameEdits::replace()
     w.select(files);
 
     QStringList shown;
-    const Run run = runWith([&] { w.start(via, "searchReplaceButton", "searchReplaceAction"); },
-                            {enterReplace(search, replacement, caseSensitive), answerPreview(shown, "okButton")});
+    const DialogRun run = runWithDialogs(
+        [&] { w.start(via, "searchReplaceButton", "searchReplaceAction"); },
+        {enterReplace(search, replacement, caseSensitive), answerPreview(shown, "okButton")});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, (QStringList{"Replace text", "Rename files"}));
     QCOMPARE(shown, preview);
@@ -549,7 +504,8 @@ void tst_NameEdits::shift()
         steps << answerPreview(shown, "okButton");
         dialogs << QStringLiteral("Rename files");
     }
-    const Run run = runWith([&] { w.start(via, "shiftButton", "shiftTimeNameAction"); }, steps);
+    const DialogRun run =
+        runWithDialogs([&] { w.start(via, "shiftButton", "shiftTimeNameAction"); }, steps);
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, dialogs);
     for (const QString &name : leftOut)
@@ -602,7 +558,8 @@ void tst_NameEdits::renameFile()
     QList<Step> steps{enterText(typed, &initial, &okText)};
     if (!refusal.isEmpty())
         steps << pressOk();
-    const Run run = runWith([&] { w.start(via, "renameFileButton", "renameFileAction"); }, steps);
+    const DialogRun run =
+        runWithDialogs([&] { w.start(via, "renameFileButton", "renameFileAction"); }, steps);
     QVERIFY(run.finished);
     QCOMPARE(initial, selected);
     QCOMPARE(okText, QStringLiteral("Ok"));
@@ -635,8 +592,9 @@ void tst_NameEdits::renameFileMovesThumbnail()
     auto *view = w.page()->findChild<ImageSelectionView *>(QStringLiteral("imageSelectionView"));
     QTRY_VERIFY(!view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());
 
-    const Run run = runWith([&] { w.start("menu", "renameFileButton", "renameFileAction"); },
-                            {enterText(QStringLiteral("beach.jpg"))});
+    const DialogRun run =
+        runWithDialogs([&] { w.start("menu", "renameFileButton", "renameFileAction"); },
+                       {enterText(QStringLiteral("beach.jpg"))});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, QStringList{"Rename File"});
     QCOMPARE(folder.names(), QStringList{"beach.jpg"});
@@ -652,17 +610,18 @@ void tst_NameEdits::convertPatternAndBack()
     QVERIFY(fill(folder, files));
     Window w(folder.path());
 
-    const Run added = runWith([&] { w.action("datePatternSettingsAction")->trigger(); },
-                              {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")),
-                               pressOk()});
+    const DialogRun added = runWithDialogs(
+        [&] { w.action("datePatternSettingsAction")->trigger(); },
+        {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")), pressOk()});
     QVERIFY(added.finished);
     QCOMPARE(added.dialogs,
              (QStringList{"Date Pattern Settings", "Add date pattern", "Date Pattern Settings"}));
     QCOMPARE(readDatePatterns(), (QStringList{"YYYY.MM.DD-hh.mm.ss", "YYYYMMDD_hhmmss"}));
 
     QStringList listed, shown;
-    const Run there = runWith([&] { w.action("changePatternAction")->trigger(); },
-                              {enterConvert(0, 1, &listed), answerPreview(shown, "okButton")});
+    const DialogRun there =
+        runWithDialogs([&] { w.action("changePatternAction")->trigger(); },
+                       {enterConvert(0, 1, &listed), answerPreview(shown, "okButton")});
     QVERIFY(there.finished);
     QCOMPARE(there.dialogs, (QStringList{"Convert Files Date Pattern", "Rename files"}));
     QCOMPARE(listed, (QStringList{"2014.11.29-13.05.07.jpg", "2014.11.29-13.05.07a-Paris.JPG"}));
@@ -673,8 +632,9 @@ void tst_NameEdits::convertPatternAndBack()
     QCOMPARE(texts(w.work()), QStringList());
     QCOMPARE(w.listed(), folder.names());
 
-    const Run back = runWith([&] { w.action("changePatternAction")->trigger(); },
-                             {enterConvert(1, 0, &listed), answerPreview(shown, "okButton")});
+    const DialogRun back =
+        runWithDialogs([&] { w.action("changePatternAction")->trigger(); },
+                       {enterConvert(1, 0, &listed), answerPreview(shown, "okButton")});
     QVERIFY(back.finished);
     QCOMPARE(back.dialogs, (QStringList{"Convert Files Date Pattern", "Rename files"}));
     QCOMPARE(listed, (QStringList{"20141129_130507.jpg", "20141129_130507a-Paris.JPG"}));
@@ -694,9 +654,10 @@ void tst_NameEdits::patternSettingsActive()
     QCOMPARE(texts(w.work()), QStringList{"2014.11.29-13.05.07.jpg"});
 
     QStringList bold;
-    const Run run = runWith([&] { w.action("datePatternSettingsAction")->trigger(); },
-                            {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")),
-                             onPatternRow(1, "setActiveButton", &bold)});
+    const DialogRun run =
+        runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
+                       {clickLater("addButton"), enterText(QStringLiteral("YYYYMMDD_hhmmss")),
+                        onPatternRow(1, "setActiveButton", &bold)});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs,
              (QStringList{"Date Pattern Settings", "Add date pattern", "Date Pattern Settings"}));
@@ -719,16 +680,16 @@ void tst_NameEdits::patternSettingsRemove()
     QCOMPARE(texts(w.work()), QStringList{"2014-11-29 13.05.07.jpg"});
 
     QStringList bold;
-    Run run = runWith([&] { w.action("datePatternSettingsAction")->trigger(); },
-                      {onPatternRow(1, "removeButton", &bold)});
+    DialogRun run = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
+                                   {onPatternRow(1, "removeButton", &bold)});
     QVERIFY(run.finished);
     QCOMPARE(bold, QStringList{"YYYY-MM-DD hh.mm.ss"});
     QCOMPARE(readDatePatterns(), (QStringList{"YYYY.MM.DD-hh.mm.ss", "YYYY-MM-DD hh.mm.ss"}));
     QCOMPARE(texts(w.work()), QStringList{"2014-11-29 13.05.07.jpg"});
 
     bold.clear();
-    run = runWith([&] { w.action("datePatternSettingsAction")->trigger(); },
-                  {onPatternRow(1, "removeButton", &bold)});
+    run = runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
+                         {onPatternRow(1, "removeButton", &bold)});
     QVERIFY(run.finished);
     QCOMPARE(bold, QStringList{"YYYY.MM.DD-hh.mm.ss"});
     QCOMPARE(readDatePatterns(), QStringList{"YYYY.MM.DD-hh.mm.ss"});
@@ -745,8 +706,9 @@ void tst_NameEdits::patternSettingsRefreshAfterClose()
     QVERIFY(folder.add(QStringLiteral("2014.11.30-10.00.00.jpg")));
     QCOMPARE(texts(w.work()), QStringList{"2014.11.29-13.05.07.jpg"});
 
-    const Run run = runWith([&] { w.action("datePatternSettingsAction")->trigger(); },
-                            {[](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); }});
+    const DialogRun run =
+        runWithDialogs([&] { w.action("datePatternSettingsAction")->trigger(); },
+                       {[](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); }});
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, QStringList{"Date Pattern Settings"});
     QCOMPARE(texts(w.work()), (QStringList{"2014.11.29-13.05.07.jpg", "2014.11.30-10.00.00.jpg"}));
@@ -800,7 +762,7 @@ void tst_NameEdits::cancel()
     QStringList shown;
     const QList<Step> steps = atPreview ? QList<Step>{e.accept, answerPreview(shown, "cancelButton")}
                                         : QList<Step>{pressCancel()};
-    const Run run = runWith([&] { w.start(via, e.button, e.action); }, steps);
+    const DialogRun run = runWithDialogs([&] { w.start(via, e.button, e.action); }, steps);
     QVERIFY(run.finished);
     QCOMPARE(run.dialogs, atPreview ? (QStringList{e.title, "Rename files"}) : QStringList{e.title});
     QCOMPARE(shown.size(), atPreview ? 1 : 0);

@@ -2,6 +2,7 @@
 // What each shows, when its accept button may be pressed, and what an accepted run hands
 // back.
 #include "workspace/changepatterndialog.h"
+#include "workspace/renamefilesdialog.h"
 #include "workspace/replacetextdialog.h"
 #include "workspace/shifttimenamedialog.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -132,6 +134,9 @@ private slots:
     void changePatternSelectionIsContiguous();
     void changePatternRunEnds();
     void changePatternHelpMenu();
+
+    void previewLongLine_data();
+    void previewLongLine();
 };
 
 void tst_RenameDialogs::initTestCase()
@@ -595,6 +600,46 @@ void tst_RenameDialogs::changePatternHelpMenu()
     QCOMPARE(HelpRecorder::menuTexts, QStringList{"Help"});
     QCOMPARE(HelpRecorder::openedPages, QList<QUrl>{helpPageUrl(QStringLiteral("working-with-the-files"),
                                                   QStringLiteral("pattern"))});
+}
+
+// ---- The "Rename files" preview
+
+void tst_RenameDialogs::previewLongLine_data()
+{
+    QTest::addColumn<int>("longRow");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("in the middle") << 20 << 40;
+    QTest::newRow("first") << 0 << 40;
+    QTest::newRow("last") << 39 << 40;
+}
+
+// However long a line and wherever it stands, the list can be scrolled to its end.
+void tst_RenameDialogs::previewLongLine()
+{
+    QFETCH(int, longRow);
+    QFETCH(int, rows);
+    QStringList oldNames;
+    QStringList newNames;
+    for (int row = 0; row < rows; ++row) {
+        const QString base = row == longRow
+            ? QStringLiteral("IMG_%1_").arg(row) + QString(120, u'x')
+            : QStringLiteral("IMG_%1").arg(row);
+        oldNames << base + QStringLiteral(".jpg");
+        newNames << QStringLiteral("2021.05.01-10.00.%1.jpg").arg(row, 2, 10, QLatin1Char('0'));
+    }
+    RenameFilesDialog dialog(oldNames, newNames);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Rename files"));
+    QCOMPARE(dialog.size(), QSize(700, 500));
+
+    auto *list = child<QListWidget>(&dialog, "previewList");
+    QCOMPARE(list->count(), rows);
+    const QString longLine = oldNames.at(longRow) + QStringLiteral(" -> ") + newNames.at(longRow);
+    QCOMPARE(list->item(longRow)->text(), longLine);
+    const int needed = list->fontMetrics().horizontalAdvance(longLine);
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() + list->viewport()->width() > needed);
+    QVERIFY(list->visualItemRect(list->item(longRow)).width() > needed);
 }
 
 QTEST_MAIN(tst_RenameDialogs)

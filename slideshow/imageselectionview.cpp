@@ -97,6 +97,7 @@ void ImageSelectionView::setFiles(const QStringList &names)
     clear();
     m_nextRow = 0;
     m_selectionBytes = 0;
+    bool missing = false;
     {
         QMutexLocker locker(&m_stepMutex);
         // Looked up last to first, so that the first items, on screen at once, become the
@@ -104,11 +105,20 @@ void ImageSelectionView::setFiles(const QStringList &names)
         for (qsizetype i = names.size() - 1; i >= 0; --i) {
             if (const Thumbnail *thumbnail = m_thumbnailCache.object(names.at(i)))
                 m_selectionBytes += thumbnail->bytes;
+            else
+                missing = true;
         }
     }
     for (const QString &name : names)
         addItem(new ThumbnailItem(this, name));
-    scheduleWork();
+    // What is on screen is only known once the new items are laid out; the first step
+    // finds out, so that laying them out is not added to the selection's handling.
+    if (missing) {
+        QMutexLocker locker(&m_stepMutex);
+        // A thread still running is left alone: its step is queued or on its way, and
+        // startNext() finds the new work.
+        m_stepThread->start();
+    }
 }
 
 void ImageSelectionView::setDirectory(QDir &folder)

@@ -276,7 +276,12 @@ void tst_PictureReader::reducedDecoding()
     QFETCH(QSize, size);
     TempFolder folder;
     const QString path = folder.filePath(QStringLiteral("photo.jpg"));
-    QByteArray jpeg = encoded(gradient(pictureSize.width(), pictureSize.height()), "JPEG", 80);
+    // Encoding a large picture takes longer than reading it: once per size.
+    static QHash<QPair<int, int>, QByteArray> encodings;
+    QByteArray &encoding = encodings[{pictureSize.width(), pictureSize.height()}];
+    if (encoding.isEmpty())
+        encoding = encoded(gradient(pictureSize.width(), pictureSize.height()), "JPEG", 80);
+    QByteArray jpeg = encoding;
     if (orientation != 0)
         jpeg = withExif(jpeg, photoBlock({}, exifValue(orientation)));
     QVERIFY(writeFile(path, jpeg));

@@ -193,10 +193,13 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     if (!stored.isValid()) // a format that tells its size only by decoding
         picture.size = turned ? image.size().transposed() : image.size();
 
-    // Scaled before it is turned: the smaller picture is the cheaper one to turn.
-    if (request.mode == Mode::FitInside)
-        image = image.scaled(turned ? request.size.transposed() : request.size, Qt::KeepAspectRatio,
-                             Qt::FastTransformation);
+    // Scaled before it is turned: the smaller picture is the cheaper one to turn. A side
+    // keeps at least a pixel, or a panorama of a strip would fit into nothing.
+    if (request.mode == Mode::FitInside) {
+        const QSize fitted = image.size().scaled(turned ? request.size.transposed() : request.size,
+                                                 Qt::KeepAspectRatio);
+        image = image.scaled(fitted.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
     if (exif.orientation != 0)
         image = image.transformed(QTransform().rotate(exif.orientation), Qt::FastTransformation);
     picture.image = image;

@@ -301,6 +301,8 @@ void tst_PictureReader::limits_data()
     QTest::newRow("48 megapixel PNG") << "large.png" << QByteArray() << 200 << QSize(200, 150) << Failure::None;
     QTest::newRow("size not a multiple of 8")
         << "odd.jpg" << encoded(gradient(1023, 767)) << 75 << QSize(75, 56) << Failure::None;
+    QTest::newRow("a strip of one pixel keeps it")
+        << "strip.png" << encoded(gradient(3000, 1), "PNG") << 75 << QSize(75, 1) << Failure::None;
     QTest::newRow("smaller than the box is enlarged")
         << "small.jpg" << encoded(gradient(30, 20)) << 75 << QSize(75, 50) << Failure::None;
     QTest::newRow("JPEG claiming 900 megapixels") << "huge.jpg" << jpegClaiming(30000, 30000)

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QList>
 
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -59,20 +58,6 @@ inline Entry coordinate(quint16 tag, quint32 d, quint32 m, quint32 sNum, quint32
 inline Entry dateTimeOriginal(const QDateTime &date)
 {
     return ascii(kDateTimeOriginal, date.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1() + '\0');
-}
-
-// The four GPS entries of a position in decimal degrees, seconds to 1/1000.
-inline QList<Entry> gpsPosition(double latitude, double longitude)
-{
-    auto dms = [](quint16 tag, double value) {
-        const double a = std::abs(value);
-        const quint32 d = quint32(a);
-        const quint32 m = quint32((a - d) * 60);
-        const quint32 ms = quint32(std::lround(((a - d) * 60 - m) * 60000));
-        return coordinate(tag, d, m, ms, 1000);
-    };
-    return {ascii(kLatitudeRef, latitude < 0 ? z("S") : z("N")), dms(kLatitude, latitude),
-            ascii(kLongitudeRef, longitude < 0 ? z("W") : z("E")), dms(kLongitude, longitude)};
 }
 
 struct Block

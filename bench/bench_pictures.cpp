@@ -344,6 +344,7 @@ public:
         const double ms = threadCpuMs() - cpu;
         const double wallMs = msSince(timer);
         --m_depth;
+        m_times.append(ms);
         if (ms > m_longestMs) {
             m_longestMs = ms;
             m_longestWallMs = wallMs;
@@ -354,6 +355,7 @@ public:
 
     void resetLongest()
     {
+        m_times.clear();
         m_longestMs = 0;
         m_longestWallMs = 0;
         m_longestWhat.clear();
@@ -361,6 +363,14 @@ public:
     // Processor time, and the wall clock of that same event.
     double longestMs() const { return m_longestMs; }
     double longestWallMs() const { return m_longestWallMs; }
+    // What 99 % of the events took at most, and how many there were.
+    double percentile99Ms() const
+    {
+        QList<double> times = m_times;
+        std::sort(times.begin(), times.end());
+        return times.isEmpty() ? 0 : times.at(qsizetype(double(times.size() - 1) * 0.99));
+    }
+    qsizetype eventCount() const { return m_times.size(); }
     QString longestWhat() const { return m_longestWhat; }
 
 private:
@@ -368,6 +378,7 @@ private:
     double m_longestMs = 0;
     double m_longestWallMs = 0;
     QString m_longestWhat;
+    QList<double> m_times;
 };
 
 double residentMb(const char *field = "VmRSS:")
@@ -452,8 +463,10 @@ int thumbnailListChild(int &argc, char *argv[])
                           "(the cache's worth: on screen first, then in order)")
                .arg(selectMs, 0, 'f', 1).arg(cachedCount(*view, names)).arg(madeMs / 1000, 0, 'f', 2)
         << Qt::endl;
-    out << QStringLiteral("   longest step while they were made: %1 ms (%2 ms wall; event type %3)")
+    out << QStringLiteral("   longest step while they were made: %1 ms (%2 ms wall; event type %3); "
+                          "99 % of the %4 events under %5 ms")
                .arg(app.longestMs(), 0, 'f', 1).arg(app.longestWallMs(), 0, 'f', 1).arg(app.longestWhat())
+               .arg(app.eventCount()).arg(app.percentile99Ms(), 0, 'f', 2)
         << Qt::endl;
     out << QStringLiteral("   memory after select all of %1 photos: %2 MB resident (%3 MB before selecting; "
                           "cache %4 of %5 MiB) (target <= 150 MB)")
@@ -472,10 +485,10 @@ int thumbnailListChild(int &argc, char *argv[])
         waitIdle(*view);
         ++pages;
     }
-    out << QStringLiteral("   paging through all of them, %1 pages: %2 s; longest step %3 ms (%4 wall; event type %5); "
-                          "memory %6 MB resident, at most %7 MB")
+    out << QStringLiteral("   paging through all of them, %1 pages: %2 s; longest step %3 ms (%4 wall; event type %5), "
+                          "99 % under %6 ms; memory %7 MB resident, at most %8 MB")
                .arg(pages).arg(msSince(total) / 1000, 0, 'f', 1).arg(app.longestMs(), 0, 'f', 1)
-               .arg(app.longestWallMs(), 0, 'f', 1).arg(app.longestWhat())
+               .arg(app.longestWallMs(), 0, 'f', 1).arg(app.longestWhat()).arg(app.percentile99Ms(), 0, 'f', 2)
                .arg(residentMb(), 0, 'f', 1).arg(residentMb("VmHWM:"), 0, 'f', 1)
         << Qt::endl;
     return 0;

@@ -44,9 +44,10 @@ private:
     int m_previous;
 };
 
-// An embedded thumbnail lives in the EXIF block, which holds at most 64 KB; a header
-// claiming more than this is no thumbnail, and is not decoded.
-constexpr int maximumThumbnailSide = 4096;
+// An embedded thumbnail lives in the EXIF block, which holds at most 64 KB: cameras write
+// 160 x 120, a few up to 640 x 480. A header claiming more than this is no thumbnail, and
+// is not decoded: a few bytes of JPEG can claim a picture of many megabytes.
+constexpr int maximumThumbnailSide = 1024;
 
 // How far a thumbnail's aspect ratio may stray from its picture's. Rounding a 160-pixel
 // thumbnail's short side moves it by under 1 %; a letterboxed thumbnail (a 4:3 one of a

@@ -205,6 +205,8 @@ void tst_PictureReader::embeddedThumbnail_data()
                                                  << 0 << fit(75) << false << QSize(75, 56);
     QTest::newRow("claiming 64000 x 48000") << photo << jpegClaiming(64000, 48000) << 0u << 0 << fit(75)
                                             << false << QSize(75, 56);
+    QTest::newRow("claiming 1200 x 900, more than any thumbnail") << photo << jpegClaiming(1200, 900) << 0u << 0
+                                                                 << fit(75) << false << QSize(75, 56);
     QTest::newRow("larger than its picture") << QSize(120, 90) << thumb << 0u << 0 << fit(75) << false
                                              << QSize(75, 56);
     QTest::newRow("offset past the block") << photo << thumb << 0xFFFFFF00u << 0 << fit(75) << false

@@ -224,9 +224,11 @@ void ImageSelectionView::startNext()
 
 void ImageSelectionView::scheduleWork()
 {
+    // Whether anything new came on screen is for a step to find out: finding out here
+    // would lay out every item at each event of a scroll or a resize, before Qt would.
     // A thread still running is left alone: its step is queued or on its way, and
     // startNext() finds the new work.
-    if (m_stepThread->isRunning() || !nextTask())
+    if (m_stepThread->isRunning() || count() == 0)
         return;
     QMutexLocker locker(&m_stepMutex);
     m_stepThread->start();

@@ -15,6 +15,3 @@ QByteArray smallJpegBody();
 // Fills folderPath with count JPEGs named IMG_00001.JPG ... (about one in eight taken in the
 // same second as the one before) and a .wav companion beside every 20th. Returns the names.
 QStringList makeCameraFolder(const QString &folderPath, int count);
-
-// A JPEG of width x height (a gradient), for thumbnail timings.
-bool writeTestJpeg(const QString &path, int width, int height);

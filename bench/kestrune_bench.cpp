@@ -1,5 +1,6 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
 // Usage: kestrune_bench [--quick]   (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
+#include "bench/bench_pictures.h"
 #include "bench/benchfolder.h"
 
 #include "core/capturedate.h"
@@ -8,8 +9,6 @@
 #include "core/renamebatch.h"
 #include "core/renameplan.h"
 
-#include "slideshow/firstandlastimageview.h"
-#include "slideshow/imageselectionview.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -269,40 +268,12 @@ void pageFigures(int n, const QString &base)
     row(n, "page: rebuilding after the batch", msSince(timer));
 }
 
-void imageFigures(const QString &base)
-{
-    struct Size { int width, height, runs; };
-    for (const Size size : {Size{1024, 768, 40}, Size{6000, 4000, 5}}) {
-        const QString path = base + QStringLiteral("/%1x%2.jpg").arg(size.width).arg(size.height);
-        const QString second = base + QStringLiteral("/%1x%2-b.jpg").arg(size.width).arg(size.height);
-        writeTestJpeg(path, size.width, size.height);
-        QFile::copy(path, second);
-        warm(base);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < size.runs; ++i)
-            loadPreviewImage(path, 75);
-        out << QStringLiteral("thumbnail of a %1 x %2 JPEG: %3 ms")
-                   .arg(size.width).arg(size.height).arg(msSince(timer) / size.runs, 0, 'f', 2)
-            << Qt::endl;
-
-        QDir dir(base);
-        FirstAndLastImageView view(dir);
-        timer.restart();
-        for (int i = 0; i < size.runs; ++i) {
-            view.showFirst(QFileInfo(path).fileName());
-            view.showLast(QFileInfo(second).fileName());
-        }
-        out << QStringLiteral("first-and-last view, both pictures of %1 x %2: %3 ms")
-                   .arg(size.width).arg(size.height).arg(msSince(timer) / size.runs, 0, 'f', 2)
-            << Qt::endl;
-    }
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], kThumbnailListArgument) == 0)
+        return thumbnailListChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -324,7 +295,7 @@ int main(int argc, char *argv[])
     }
     {
         QTemporaryDir base;
-        imageFigures(base.path());
+        pictureFigures(base.path(), quick);
     }
     out << QStringLiteral("rename to date end to end, %1 files / %2 files: %3 x (linear: %4 x)")
                .arg(sizes.last()).arg(sizes.first())

@@ -1,11 +1,14 @@
-// Picture reading shared by the views: previews at a bounded size, and the placeholders.
+// Picture reading shared by the views and the slideshow, and the views' placeholders.
 #include "common/picturereader.h"
 
 #include "core/appdir.h"
 #include "core/capturedate.h"
+#include "core/filepath.h"
 #include "core/mediakinds.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTransform>
@@ -19,9 +22,9 @@ namespace {
 constexpr qint64 maximumPixels = 400LL * 1000 * 1000;
 
 // Qt refuses to allocate images above 128 MB by default, which a 48-megapixel picture
-// decoded at full size (192 MB) already exceeds. Up to the pixel limit above a preview
-// must still come out, so the limit is raised while one preview is read.
-constexpr int previewAllocationLimitMb = 1024;
+// decoded at full size (192 MB) already exceeds. Up to the pixel limit above a picture
+// must still come out, so the limit is raised while one picture is read.
+constexpr int readAllocationLimitMb = 1024;
 
 // The allocation limit is process-wide; it is raised for one read and put back after.
 // Everything that reads pictures runs on the GUI thread, so nobody sees the change.
@@ -41,25 +44,98 @@ private:
     int m_previous;
 };
 
+// An embedded thumbnail lives in the EXIF block, which holds at most 64 KB: cameras write
+// 160 x 120, a few up to 640 x 480. A header claiming more than this is no thumbnail, and
+// is not decoded: a few bytes of JPEG can claim a picture of many megabytes.
+constexpr int maximumThumbnailSide = 1024;
+
+// How far a thumbnail's aspect ratio may stray from its picture's. Rounding a 160-pixel
+// thumbnail's short side moves it by under 1 %; a letterboxed thumbnail (a 4:3 one of a
+// 3:2 picture, with black bands) is off by 11 %.
+constexpr double thumbnailAspectTolerance = 0.02;
+
 bool isJpegFormat(const QByteArray &format)
 {
     return format == "jpeg" || format == "jpg";
 }
 
-// libjpeg can decode at 1/2, 1/4 or 1/8 of the size for a fraction of the cost of a full
-// decode. The largest of these factors whose result still holds the fitted picture is
-// chosen (only the long side matters: the box is square). The size asked for is rounded
-// down, so that Qt's choice of libjpeg's scale (from the smaller ratio, rounded up) is
-// exactly 1/factor and not the next larger one.
-QSize dctScaledSize(const QSize &size, int boxSize)
+bool isTurned(int orientation)
 {
-    const int longSide = qMax(size.width(), size.height());
-    int factor = 8;
-    while (factor > 1 && longSide / factor < boxSize)
-        factor /= 2;
-    if (factor == 1)
+    return orientation == 90 || orientation == 270;
+}
+
+// The picture fitted into the request's size, in the picture's stored orientation.
+QSize fittedStoredSize(const QSize &stored, int orientation, const QSize &box)
+{
+    return stored.scaled(isTurned(orientation) ? box.transposed() : box, Qt::KeepAspectRatio);
+}
+
+// Whether an image of this size gives what the request needs without being enlarged:
+// a picture that is only scaled further down needs its long side; one handed over as it
+// is needs both sides.
+bool covers(const QSize &size, const QSize &needed, PictureRequest::Mode mode)
+{
+    if (mode == PictureRequest::Mode::FitInside)
+        return qMax(size.width(), size.height()) >= qMax(needed.width(), needed.height());
+    return size.width() >= needed.width() && size.height() >= needed.height();
+}
+
+// Whether the JPEG's last scan is followed by its end-of-image marker. libjpeg makes a
+// cut-off picture up with gray instead of failing, which for a thumbnail would pass for
+// the picture; the whole picture, when it is read, shows honestly where it ends.
+bool isComplete(const QByteArray &jpeg)
+{
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    return end >= 0 && end > jpeg.lastIndexOf("\xFF\xDA");
+}
+
+// The embedded thumbnail when it is usable for the request, else a null image. Its
+// header is checked before anything is decoded, so a thumbnail of the wrong shape or
+// size costs next to nothing.
+QImage usableThumbnail(const QByteArray &bytes, const QSize &stored, const QSize &needed,
+                       PictureRequest::Mode mode)
+{
+    if (!isComplete(bytes))
         return {};
-    return QSize(qMax(1, size.width() / factor), qMax(1, size.height() / factor));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false); // stored as its picture is: the picture's orientation holds
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > qMin(stored.width(), maximumThumbnailSide)
+        || size.height() > qMin(stored.height(), maximumThumbnailSide))
+        return {};
+    const double pictureRatio = double(stored.width()) / stored.height();
+    const double ratio = double(size.width()) / size.height();
+    if (qAbs(ratio - pictureRatio) > thumbnailAspectTolerance * pictureRatio || !covers(size, needed, mode))
+        return {};
+    const QImage image = reader.read();
+    return image.size() == size ? image : QImage();
+}
+
+// The size to ask Qt for so that libjpeg decodes at 1/8, 1/4 or 1/2 (the smallest that
+// still gives what is needed), or an invalid size to decode the whole picture. libjpeg
+// gives the sides divided and rounded up. Qt chooses libjpeg's scale from the size asked
+// for and scales libjpeg's result to that size: asking for libjpeg's own size, where the
+// sides divide evenly, spares that extra pass; where they do not, one pixel less is asked
+// for, since a pixel more would make Qt take the next larger scale.
+QSize dctScaledSize(const QSize &stored, const QSize &needed, PictureRequest::Mode mode)
+{
+    for (int factor = 8; factor >= 2; factor /= 2) {
+        const QSize scaled(stored.width() / factor, stored.height() / factor);
+        if (!scaled.isEmpty() && covers(scaled, needed, mode))
+            return scaled;
+    }
+    return {};
+}
+
+Picture failed(Picture picture, Picture::Failure failure)
+{
+    picture.image = QImage();
+    picture.failure = failure;
+    return picture;
 }
 
 } // namespace
@@ -69,36 +145,66 @@ int boundedPictureSize(int stored)
     return qBound(1, stored, 1000);
 }
 
-QImage loadPreviewImage(const QString &filePath, int boxSize)
+Picture readPicture(const QString &path, const PictureRequest &request)
 {
-    if (boxSize <= 0)
-        return {};
+    using Mode = PictureRequest::Mode;
+    Picture picture;
+    const bool sized = request.mode != Mode::Full;
+    if (sized && (request.size.width() <= 0 || request.size.height() <= 0))
+        return failed(picture, Picture::Failure::BadRequest);
 
-    QImageReader reader(filePath);
+    QFile file;
+    if (!openForReading(file, path))
+        return failed(picture, Picture::Failure::CannotOpen);
+    // The EXIF block is read through the descriptor without moving it, so the decoder
+    // below starts at the beginning of the same open file.
+    const ExifInfo exif = readExifInfo(int(file.handle()));
+    picture.orientation = exif.orientation;
+    const bool turned = isTurned(exif.orientation);
+
+    QImageReader reader(&file);
     reader.setAutoTransform(false); // the EXIF orientation is applied below, once
-    const QSize size = reader.size(); // reads the header only
-    if (size.isValid()) {
-        if (size.isEmpty() || qint64(size.width()) * size.height() > maximumPixels)
-            return {};
-        if (isJpegFormat(reader.format())) {
-            const QSize scaled = dctScaledSize(size, boxSize);
+    const QSize stored = reader.size(); // reads the header only
+    if (stored.isValid()) {
+        if (stored.isEmpty())
+            return failed(picture, Picture::Failure::CannotDecode);
+        picture.size = turned ? stored.transposed() : stored;
+        if (qint64(stored.width()) * stored.height() > maximumPixels)
+            return failed(picture, Picture::Failure::TooLarge);
+    }
+
+    QImage image;
+    if (sized && stored.isValid()) {
+        const QSize needed = fittedStoredSize(stored, exif.orientation, request.size);
+        if (!exif.thumbnail.isEmpty())
+            image = usableThumbnail(exif.thumbnail, stored, needed, request.mode);
+        picture.fromEmbeddedThumbnail = !image.isNull();
+        if (image.isNull() && isJpegFormat(reader.format())) {
+            const QSize scaled = dctScaledSize(stored, needed, request.mode);
             if (scaled.isValid())
                 reader.setScaledSize(scaled);
         }
     }
-
-    QImage image;
-    {
-        AllocationLimitRaise raise(previewAllocationLimitMb);
+    if (image.isNull()) {
+        AllocationLimitRaise raise(readAllocationLimitMb);
         image = reader.read();
     }
     if (image.isNull())
-        return {};
+        return failed(picture, Picture::Failure::CannotDecode);
+    if (!stored.isValid()) // a format that tells its size only by decoding
+        picture.size = turned ? image.size().transposed() : image.size();
 
-    const int degrees = exifOrientation(filePath);
-    if (degrees != 0)
-        image = image.transformed(QTransform().rotate(degrees), Qt::FastTransformation);
-    return image.scaled(boxSize, boxSize, Qt::KeepAspectRatio, Qt::FastTransformation);
+    // Scaled before it is turned: the smaller picture is the cheaper one to turn. A side
+    // keeps at least a pixel, or a panorama of a strip would fit into nothing.
+    if (request.mode == Mode::FitInside) {
+        const QSize fitted = image.size().scaled(turned ? request.size.transposed() : request.size,
+                                                 Qt::KeepAspectRatio);
+        image = image.scaled(fitted.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    if (exif.orientation != 0)
+        image = image.transformed(QTransform().rotate(exif.orientation), Qt::FastTransformation);
+    picture.image = image;
+    return picture;
 }
 
 void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int brightness)
@@ -111,7 +217,12 @@ void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int
         pixmap = QPixmap(size, size);
 
     QImage source;
-    if (!source.load(filePath) || source.isNull()) {
+    QFile file;
+    if (openForReading(file, filePath)) {
+        QImageReader reader(&file);
+        source = reader.read();
+    }
+    if (source.isNull()) {
         pixmap.fill(Qt::gray);
         return;
     }
@@ -158,20 +269,32 @@ void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int
 
 void PlaceholderSet::load(int size, int brightness)
 {
+    static constexpr const char *kFiles[KindCount] = {"icon-image.jpg", "icon-video.jpg",
+                                                      "icon-audio.jpg", "icon-default.jpg"};
     const QDir dir = appDir();
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-image.jpg")), m_image, size, brightness);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-audio.jpg")), m_audio, size, brightness);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-video.jpg")), m_video, size, brightness);
-    loadPlaceholderIcon(dir.filePath(QStringLiteral("icon-default.jpg")), m_other, size, brightness);
+    for (int kind = 0; kind < KindCount; ++kind) {
+        loadPlaceholderIcon(dir.filePath(QString::fromLatin1(kFiles[kind])), m_pixmaps[kind], size, brightness);
+        m_icons[kind] = QIcon(m_pixmaps[kind]);
+    }
+}
+
+PlaceholderSet::Kind PlaceholderSet::kindOf(const QString &name)
+{
+    if (isImageFile(name))
+        return Image;
+    if (isVideoFile(name))
+        return Video;
+    if (isAudioFile(name))
+        return Audio;
+    return Other;
 }
 
 const QPixmap &PlaceholderSet::forName(const QString &name) const
 {
-    if (isImageFile(name))
-        return m_image;
-    if (isVideoFile(name))
-        return m_video;
-    if (isAudioFile(name))
-        return m_audio;
-    return m_other;
+    return m_pixmaps[kindOf(name)];
+}
+
+const QIcon &PlaceholderSet::iconForName(const QString &name) const
+{
+    return m_icons[kindOf(name)];
 }

@@ -1,9 +1,71 @@
-// Picture reading shared by the views: previews at a bounded size, and the placeholders.
+// Picture reading shared by the views and the slideshow: one open and one EXIF parse per
+// file, the picture turned upright, decoded no larger than asked; and the placeholders.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
+
+// How large a picture must come out of readPicture().
+struct PictureRequest
+{
+    enum class Mode {
+        // Scaled with the fast transformation to fit into size, keeping its aspect ratio
+        // (a smaller picture is enlarged): thumbnails and previews.
+        FitInside,
+        // Decoded at the smallest reduction whose picture still covers the picture fitted
+        // into size (both sides at least as large), and not scaled further: for a caller
+        // that fits it itself, with its own filter. A picture smaller than that fitted
+        // size comes at its own size.
+        Cover,
+        // The whole picture at its own size; size is not looked at.
+        Full,
+    };
+    Mode mode = Mode::Full;
+    QSize size;
+
+    static PictureRequest fitInside(const QSize &box) { return {Mode::FitInside, box}; }
+    static PictureRequest fitInside(int box) { return {Mode::FitInside, QSize(box, box)}; }
+    static PictureRequest cover(const QSize &area) { return {Mode::Cover, area}; }
+    static PictureRequest full() { return {Mode::Full, {}}; }
+};
+
+// What readPicture() gives. Every size is upright, after the EXIF orientation.
+struct Picture
+{
+    enum class Failure {
+        None,
+        BadRequest,    // FitInside or Cover without a positive size
+        CannotOpen,    // missing, unreadable, or not a plain file
+        TooLarge,      // its header claims more than 400 megapixels
+        CannotDecode,  // no picture Qt reads, or damaged
+    };
+
+    QImage image;            // upright; null on failure
+    QSize size;              // the picture's own size, upright (the decoded image may be smaller)
+    int orientation = 0;     // degrees the stored picture was turned clockwise: 0, 90, 180, 270
+    bool fromEmbeddedThumbnail = false;
+    Failure failure = Failure::None;
+
+    bool isNull() const { return image.isNull(); }
+};
+
+// Reads a picture with one open of the file (by its exact bytes) and one parse of its EXIF
+// block, and turns it upright by the EXIF orientation.
+//
+// For FitInside and Cover, the thumbnail a camera embedded in the EXIF block serves
+// instead of the picture when it is usable: it decodes, has the picture's aspect ratio
+// (within 2 %), and is at least as large as what was asked (its long side at least the
+// fitted picture's for FitInside, both sides for Cover), so it is never enlarged. A
+// damaged or hostile thumbnail simply leaves the picture to be decoded. JPEGs are decoded
+// at 1/2, 1/4 or 1/8 of their size (DCT scaling) when that still gives what was asked.
+//
+// Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
+// read only); a header claiming more is refused before any decoding. On failure the image
+// is null and failure says why; size and orientation hold what was learnt before.
+Picture readPicture(const QString &path, const PictureRequest &request);
 
 // Fills a size x size pixmap from an icon file, squeezed to a square, each pixel the
 // average of its source block times brightness/255. An undecodable file gives Qt's gray;
@@ -23,18 +85,13 @@ public:
     void load(int size, int brightness);
     // By kind, tested in the order image, video, audio; anything else gets the default.
     const QPixmap &forName(const QString &name) const;
+    // The same as an icon, made once for views that ask for it at every paint.
+    const QIcon &iconForName(const QString &name) const;
 
 private:
-    QPixmap m_image;
-    QPixmap m_audio;
-    QPixmap m_video;
-    QPixmap m_other;
-};
+    enum Kind { Image, Video, Audio, Other, KindCount };
+    static Kind kindOf(const QString &name);
 
-// Decodes a picture for display in a box of boxSize, upright by its EXIF orientation and
-// scaled to fit with the fast transformation (smaller pictures are enlarged). JPEGs are
-// decoded at 1/2, 1/4 or 1/8 of their size (DCT scaling) when that still fills the box.
-// Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
-// read); a header claiming more is refused before any decoding. A null image when the
-// file is no readable picture or boxSize is not positive.
-QImage loadPreviewImage(const QString &filePath, int boxSize);
+    QPixmap m_pixmaps[KindCount];
+    QIcon m_icons[KindCount];
+};

@@ -1,18 +1,23 @@
+// Reading what a media file says about when and where it was made: its file time and EXIF block.
 #include "core/capturedate.h"
 
+#include "core/filepath.h"
+
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,12 +27,6 @@ constexpr unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr ExifIfd kSearchOrder[] = {EXIF_IFD_0, EXIF_IFD_1, EXIF_IFD_EXIF, EXIF_IFD_GPS,
                                     EXIF_IFD_INTEROPERABILITY};
 
-struct FileCloser
-{
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 struct ExifDataReleaser
 {
     void operator()(ExifData *data) const { exif_data_unref(data); }
@@ -35,11 +34,12 @@ struct ExifDataReleaser
 using ExifDataPtr = std::unique_ptr<ExifData, ExifDataReleaser>;
 
 // A window on the start of a file. Only the few bytes of each segment header are looked
-// at, so one read usually covers the whole walk up to the EXIF block.
+// at, so one read usually covers the whole walk up to the EXIF block. Reads go through
+// pread, so the descriptor's own position stays where its owner left it.
 class FileWindow
 {
 public:
-    explicit FileWindow(std::FILE *file) : m_file(file) {}
+    explicit FileWindow(int fd) : m_fd(fd) {}
 
     // The n bytes from pos (n at most kSize), or nullptr when the file ends first.
     const unsigned char *bytes(quint64 pos, size_t n)
@@ -48,11 +48,8 @@ public:
             return nullptr;
         if (pos >= m_start && pos - m_start <= m_length && n <= m_length - (pos - m_start))
             return m_buffer + (pos - m_start);
-        if (!seek(pos))
-            return nullptr;
         m_start = pos;
-        m_length = std::fread(m_buffer, 1, kSize, m_file);
-        m_position = pos + m_length;
+        m_length = readAt(pos, m_buffer, kSize);
         return n <= m_length ? m_buffer : nullptr;
     }
 
@@ -66,32 +63,32 @@ public:
             done = std::min(n, size_t(m_length - (pos - m_start)));
             std::memcpy(out.data(), m_buffer + (pos - m_start), done);
         }
-        if (done == n)
-            return true;
-        if (!seek(pos + done))
-            return false;
-        const size_t got = std::fread(out.data() + done, 1, n - done, m_file);
-        m_position = pos + done + got;
-        return got == n - done;
+        return done == n || readAt(pos + done, out.data() + done, n - done) == n - done;
     }
 
 private:
-    bool seek(quint64 pos)
+    // Up to n bytes from pos; fewer only at the end of the file or on an error.
+    size_t readAt(quint64 pos, unsigned char *to, size_t n) const
     {
-        if (pos == m_position)
-            return true;
-        if (pos > quint64(LONG_MAX) || std::fseek(m_file, long(pos), SEEK_SET) != 0)
-            return false;
-        m_position = pos;
-        return true;
+        size_t got = 0;
+        while (got < n) {
+            if (pos + got > quint64(std::numeric_limits<off_t>::max()))
+                break;
+            const ssize_t r = ::pread(m_fd, to + got, n - got, off_t(pos + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        return got;
     }
 
     static constexpr size_t kSize = 8192;
-    std::FILE *m_file;
+    int m_fd;
     unsigned char m_buffer[kSize];
     quint64 m_start = 0;
     size_t m_length = 0;
-    quint64 m_position = 0;
 };
 
 quint32 bigEndian16(const unsigned char *p)
@@ -147,15 +144,9 @@ bool readExifSegment(FileWindow &window, quint64 pos, std::vector<unsigned char>
 // The EXIF block of a JPEG file, or of the JPEG preview inside a Fuji RAF file, the two
 // kinds of picture libexif's own loader reads. Reading just the segment, instead of
 // feeding the loader the file in small pieces, keeps a folder's worth of reads quick.
-bool readExifBlock(const QString &path, std::vector<unsigned char> &payload)
+bool readExifBlock(int fd, std::vector<unsigned char> &payload)
 {
-    // The file system's own encoding, so that names outside Latin-1 are found.
-    FilePtr file(std::fopen(QFile::encodeName(path).constData(), "rb"));
-    if (!file)
-        return false;
-    // The window does its own buffering; a second buffer would only copy everything twice.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    FileWindow window(file.get());
+    FileWindow window(fd);
     const unsigned char *start = window.bytes(0, 2);
     if (!start)
         return false;
@@ -217,10 +208,10 @@ void hideMakerNote(std::vector<unsigned char> &payload)
 // dropped for standing in an unusual IFD and nothing is "fixed" into the shape the EXIF
 // standard asks for, so the walks below see every entry in its stored order and format.
 // No log is attached, so libexif stays silent about damaged data.
-ExifDataPtr loadExif(const QString &path)
+ExifDataPtr loadExif(int fd)
 {
     std::vector<unsigned char> payload;
-    if (!readExifBlock(path, payload) || payload.size() < sizeof kExifHeader)
+    if (!readExifBlock(fd, payload) || payload.size() < sizeof kExifHeader)
         return {};
     hideMakerNote(payload);
     ExifDataPtr data(exif_data_new());
@@ -342,44 +333,24 @@ bool gpsCoordinate(const ExifEntry *entry, ExifByteOrder order, double &value)
     return true;
 }
 
-} // namespace
-
-bool fileModifiedDate(const QString &path, DateFields &date)
+// The first DateTimeOriginal in the search order; only the first entry counts, even when
+// it is unusable.
+std::optional<DateFields> dateTimeOriginal(const ExifData *data)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
-    const QDateTime modified = info.lastModified().toLocalTime();
-    if (!modified.isValid())
-        return false;
-    const QDate day = modified.date();
-    const QTime time = modified.time();
-    date = DateFields{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
-    return true;
+    const ExifEntry *entry = findEntry(data, EXIF_TAG_DATE_TIME_ORIGINAL);
+    DateFields date;
+    if (!entry || !entry->data || entry->size < 19 || std::memchr(entry->data, 0, 19) != nullptr
+        || !parseExifDate(entry->data, date))
+        return std::nullopt;
+    return date;
 }
 
-bool exifDateTimeOriginal(const QString &path, DateFields &date)
+int orientation(ExifData *data)
 {
-    const ExifDataPtr data = loadExif(path);
-    if (!data)
-        return false;
-    // Only the first entry counts, even when it is unusable.
-    const ExifEntry *entry = findEntry(data.get(), EXIF_TAG_DATE_TIME_ORIGINAL);
-    if (!entry || !entry->data || entry->size < 19
-        || std::memchr(entry->data, 0, 19) != nullptr)
-        return false;
-    return parseExifDate(entry->data, date);
-}
-
-int exifOrientation(const QString &path)
-{
-    const ExifDataPtr data = loadExif(path);
-    if (!data)
-        return 0;
-    const ExifEntry *entry = findEntry(data.get(), EXIF_TAG_ORIENTATION);
+    const ExifEntry *entry = findEntry(data, EXIF_TAG_ORIENTATION);
     if (!entry)
         return 0;
-    switch (firstIntegerValue(entry, exif_data_get_byte_order(data.get()))) {
+    switch (firstIntegerValue(entry, exif_data_get_byte_order(data))) {
     case 3:
         return 180;
     case 6:
@@ -391,15 +362,12 @@ int exifOrientation(const QString &path)
     }
 }
 
-bool exifGpsPosition(const QString &path, double &latitude, double &longitude)
+std::optional<GpsPosition> gpsPosition(ExifData *data)
 {
-    const ExifDataPtr data = loadExif(path);
-    if (!data)
-        return false;
     const ExifContent *gps = data->ifd[EXIF_IFD_GPS];
     if (!gps || !gps->entries)
-        return false;
-    const ExifByteOrder order = exif_data_get_byte_order(data.get());
+        return std::nullopt;
+    const ExifByteOrder order = exif_data_get_byte_order(data);
     // 0 or false: unset. libexif keeps only the first entry of a tag in an IFD, so each
     // of the four is decided by one entry at most.
     int latitudeSign = 0;
@@ -434,8 +402,90 @@ bool exifGpsPosition(const QString &path, double &latitude, double &longitude)
         }
     }
     if (!latitudeSign || !longitudeSign || !latitudeRead || !longitudeRead)
+        return std::nullopt;
+    return GpsPosition{latitudeSign * latitudeValue, longitudeSign * longitudeValue};
+}
+
+// A JPEG starts with its start-of-image marker; anything else libexif found under the
+// thumbnail tags is of no use to a picture reader.
+QByteArray embeddedThumbnail(const ExifData *data)
+{
+    if (!data->data || data->size < 4 || data->data[0] != 0xFF || data->data[1] != 0xD8)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(data->data), int(data->size));
+}
+
+ExifInfo readExif(int fd, bool withThumbnail)
+{
+    ExifInfo info;
+    if (fd < 0)
+        return info;
+    const ExifDataPtr data = loadExif(fd);
+    if (!data)
+        return info;
+    info.dateTimeOriginal = dateTimeOriginal(data.get());
+    info.orientation = orientation(data.get());
+    info.position = gpsPosition(data.get());
+    if (withThumbnail)
+        info.thumbnail = embeddedThumbnail(data.get());
+    return info;
+}
+
+// Opens by the name's exact bytes and closes again on every way out.
+ExifInfo readExif(const QString &path, bool withThumbnail)
+{
+    const int fd = openForReadingFd(path);
+    const ExifInfo info = readExif(fd, withThumbnail);
+    if (fd >= 0)
+        ::close(fd);
+    return info;
+}
+
+} // namespace
+
+ExifInfo readExifInfo(const QString &path)
+{
+    return readExif(path, true);
+}
+
+ExifInfo readExifInfo(int fd)
+{
+    return readExif(fd, true);
+}
+
+bool fileModifiedDate(const QString &path, DateFields &date)
+{
+    struct stat status;
+    if (::stat(encodeFileName(path).constData(), &status) != 0)
         return false;
-    latitude = latitudeSign * latitudeValue;
-    longitude = longitudeSign * longitudeValue;
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(qint64(status.st_mtime)).toLocalTime();
+    if (!modified.isValid())
+        return false;
+    const QDate day = modified.date();
+    const QTime time = modified.time();
+    date = DateFields{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+    return true;
+}
+
+bool exifDateTimeOriginal(const QString &path, DateFields &date)
+{
+    const std::optional<DateFields> read = readExif(path, false).dateTimeOriginal;
+    if (read)
+        date = *read;
+    return read.has_value();
+}
+
+int exifOrientation(const QString &path)
+{
+    return readExif(path, false).orientation;
+}
+
+bool exifGpsPosition(const QString &path, double &latitude, double &longitude)
+{
+    const std::optional<GpsPosition> read = readExif(path, false).position;
+    if (!read)
+        return false;
+    latitude = read->latitude;
+    longitude = read->longitude;
     return true;
 }

@@ -3,14 +3,17 @@
 
 #include "core/datepattern.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // A date reader takes an absolute path and fills the fields, answering success. The two
 // readers below are interchangeable as the date source of a rename to date.
 using DateReader = bool (*)(const QString &path, DateFields &date);
 
-// The file's last-modified time as local date and time. False only when the file cannot
-// be looked at at all.
+// The file's last-modified time as local date and time, the file found by its exact bytes.
+// False only when the file cannot be looked at at all.
 bool fileModifiedDate(const QString &path, DateFields &date);
 
 // The first DateTimeOriginal (tag 0x9003) found in IFD 0, IFD 1, EXIF, GPS,
@@ -29,3 +32,32 @@ int exifOrientation(const QString &path);
 // and both coordinates (at least three unsigned RATIONALs each) are present. A rational
 // with denominator 0 counts as 0.
 bool exifGpsPosition(const QString &path, double &latitude, double &longitude);
+
+struct GpsPosition
+{
+    double latitude = 0;   // decimal degrees, south negative
+    double longitude = 0;  // decimal degrees, west negative
+};
+
+// What one parse of a file's EXIF block gives, for callers that want more than one value
+// (each field as the single readers above answer it), and the thumbnail the camera
+// embedded in the block.
+struct ExifInfo
+{
+    std::optional<DateFields> dateTimeOriginal;
+    int orientation = 0;
+    std::optional<GpsPosition> position;
+    // The embedded JPEG thumbnail's bytes as stored, when the block holds one that lies
+    // wholly inside it and starts like a JPEG; empty otherwise. Nothing more is checked:
+    // whether it decodes, and whether it shows the picture, is for its user to find out.
+    QByteArray thumbnail;
+};
+
+// Opens the file by its exact bytes (core/filepath.h), reads its EXIF block once and
+// closes it. A file that cannot be opened or holds no EXIF block gives the empty result.
+ExifInfo readExifInfo(const QString &path);
+
+// The same from a descriptor the caller opened and keeps owning. Reads with pread, so the
+// descriptor's file position is left as it was and the caller can go on to read the
+// file from where it stood. A negative descriptor gives the empty result.
+ExifInfo readExifInfo(int fd);

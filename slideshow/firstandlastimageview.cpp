@@ -63,8 +63,9 @@ void FirstAndLastImageView::resetSize()
 
 void FirstAndLastImageView::showIn(QLabel *label, const QString &name)
 {
-    const QImage image = loadPreviewImage(m_folder->absoluteFilePath(name), imageSizeSetting());
-    label->setPixmap(image.isNull() ? m_placeholders.forName(name) : QPixmap::fromImage(image));
+    const Picture picture = readPicture(m_folder->absoluteFilePath(name),
+                                        PictureRequest::fitInside(imageSizeSetting()));
+    label->setPixmap(picture.isNull() ? m_placeholders.forName(name) : QPixmap::fromImage(picture.image));
     label->show();
 }
 

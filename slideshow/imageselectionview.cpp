@@ -1,4 +1,5 @@
-// The thumbnail list: placeholders at once, thumbnails one per pass of the event loop.
+// The thumbnail list: placeholders at once, thumbnails one per pass of the event loop,
+// kept in a cache of bounded size.
 #include "slideshow/imageselectionview.h"
 
 #include "core/settings.h"
@@ -6,7 +7,10 @@
 #include <QDir>
 #include <QImage>
 #include <QMutexLocker>
+#include <QScrollBar>
 #include <QThread>
+
+#include <vector>
 
 namespace {
 
@@ -15,10 +19,47 @@ int iconSizeSetting()
     return boundedPictureSize(readImageIconSize());
 }
 
+// What a cache entry costs beyond its pixels (the icon, the key, the entry itself), so
+// that even tiny thumbnails cannot fill the cache with entries without end.
+constexpr qint64 kEntryOverhead = 512;
+
 } // namespace
 
+// An item holds no picture of its own: its icon is looked up in the cache whenever the
+// view asks, so a thumbnail that leaves the cache frees its memory and the item shows its
+// placeholder until the thumbnail is made again.
+class ImageSelectionView::ThumbnailItem : public QListWidgetItem
+{
+public:
+    ThumbnailItem(ImageSelectionView *view, const QString &name)
+        : QListWidgetItem(nullptr, UserType), m_view(view), m_name(name)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DecorationRole)
+            return m_view->iconFor(m_name);
+        return QListWidgetItem::data(role);
+    }
+
+    const QString &name() const { return m_name; }
+    bool failed() const { return m_failed; }
+    void setFailed() { m_failed = true; }
+    // The model announces a change only through setData(), and only when the stored
+    // value changes; what is stored under the role is a change count, never shown.
+    void iconChanged() { QListWidgetItem::setData(Qt::DecorationRole, ++m_iconChanges); }
+
+private:
+    ImageSelectionView *m_view;
+    QString m_name;
+    bool m_failed = false; // tried for this selection and not a picture: not tried again
+    int m_iconChanges = 0;
+};
+
 ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
-    : QListWidget(parent), m_folder(&folder), m_stepThread(std::make_unique<QThread>())
+    : QListWidget(parent), m_folder(&folder), m_thumbnailCache(kDefaultCacheBudget),
+      m_stepThread(std::make_unique<QThread>())
 {
     setObjectName(QStringLiteral("imageSelectionView"));
     setViewMode(QListView::IconMode);
@@ -35,6 +76,9 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     // both signals arrive here as queued calls, one step per pass of the event loop.
     connect(m_stepThread.get(), &QThread::started, this, &ImageSelectionView::doTaskWork);
     connect(m_stepThread.get(), &QThread::finished, this, &ImageSelectionView::startNext);
+    // Items that come on screen may need their thumbnails (again).
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
 }
 
 ImageSelectionView::~ImageSelectionView()
@@ -50,24 +94,29 @@ void ImageSelectionView::setFiles(const QStringList &names)
 {
     // The items are made here rather than in a step: building them costs no decoding, and
     // the page reads the new content as soon as its selection handler returns.
-    m_taskQueue.clear(); // thumbnails still waiting for the previous selection are dropped
     clear();
-    for (const QString &name : names) {
-        QPixmap cached;
-        {
-            QMutexLocker locker(&m_stepMutex);
-            cached = m_thumbnailCache.value(name);
+    m_nextRow = 0;
+    m_selectionBytes = 0;
+    bool missing = false;
+    {
+        QMutexLocker locker(&m_stepMutex);
+        // Looked up last to first, so that the first items, on screen at once, become the
+        // most recently used thumbnails.
+        for (qsizetype i = names.size() - 1; i >= 0; --i) {
+            if (const Thumbnail *thumbnail = m_thumbnailCache.object(names.at(i)))
+                m_selectionBytes += thumbnail->bytes;
+            else
+                missing = true;
         }
-        auto *entry = new QListWidgetItem;
-        entry->setIcon(QIcon(cached.isNull() ? m_placeholders.forName(name) : cached));
-        addItem(entry);
-        if (cached.isNull())
-            m_taskQueue.append({QPersistentModelIndex(indexFromItem(entry)), name});
     }
-    if (!m_taskQueue.isEmpty()) {
+    for (const QString &name : names)
+        addItem(new ThumbnailItem(this, name));
+    // What is on screen is only known once the new items are laid out; the first step
+    // finds out, so that laying them out is not added to the selection's handling.
+    if (missing) {
         QMutexLocker locker(&m_stepMutex);
         // A thread still running is left alone: its step is queued or on its way, and
-        // startNext() finds the new tasks.
+        // startNext() finds the new work.
         m_stepThread->start();
     }
 }
@@ -77,6 +126,7 @@ void ImageSelectionView::setDirectory(QDir &folder)
     m_folder = &folder;
     QMutexLocker locker(&m_stepMutex);
     m_thumbnailCache.clear();
+    m_selectionBytes = 0;
 }
 
 void ImageSelectionView::renameThumbnails(const QStringList &oldNames, const QStringList &newNames)
@@ -86,75 +136,226 @@ void ImageSelectionView::renameThumbnails(const QStringList &oldNames, const QSt
     // All thumbnails leave their old names before any is stored under a new one, so a
     // batch that reuses its own names (a swap, a shift along a sequence) keeps each with
     // its file. A new name's earlier thumbnail belonged to another file: it goes too.
-    QList<QPixmap> taken(count);
+    std::vector<std::unique_ptr<Thumbnail>> taken;
+    taken.resize(size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        taken[i] = m_thumbnailCache.take(oldNames.at(i));
+        taken[size_t(i)].reset(m_thumbnailCache.take(oldNames.at(i)));
     for (qsizetype i = 0; i < count; ++i)
         m_thumbnailCache.remove(newNames.at(i));
     for (qsizetype i = 0; i < count; ++i) {
-        if (!taken.at(i).isNull())
-            m_thumbnailCache.insert(newNames.at(i), taken.at(i));
+        if (taken[size_t(i)]) {
+            const qint64 bytes = taken[size_t(i)]->bytes;
+            m_thumbnailCache.insert(newNames.at(i), taken[size_t(i)].release(), bytes);
+        }
     }
 }
 
 void ImageSelectionView::resetIcons()
 {
-    clear(); // the tasks' items go; their persistent indexes turn invalid
+    clear(); // the items go, and with them every task
+    m_nextRow = 0;
+    m_lastThumbnailBytes = 0;
     const int n = iconSizeSetting();
     loadPlaceholders();
     {
         QMutexLocker locker(&m_stepMutex);
         m_thumbnailCache.clear();
+        m_selectionBytes = 0;
     }
     setIconSize(QSize(n, n));
 }
 
+void ImageSelectionView::setCacheBudget(qint64 bytes)
+{
+    QMutexLocker locker(&m_stepMutex);
+    m_thumbnailCache.setMaxCost(bytes);
+}
+
+qint64 ImageSelectionView::cacheBudget() const
+{
+    QMutexLocker locker(&m_stepMutex);
+    return m_thumbnailCache.maxCost();
+}
+
+qint64 ImageSelectionView::cachedBytes() const
+{
+    QMutexLocker locker(&m_stepMutex);
+    return m_thumbnailCache.totalCost();
+}
+
 bool ImageSelectionView::isIdle() const
 {
-    return m_taskQueue.isEmpty() && !m_stepThread->isRunning();
+    return !m_stepThread->isRunning() && !nextTask();
 }
 
 QPixmap ImageSelectionView::cachedThumbnail(const QString &name) const
 {
     QMutexLocker locker(&m_stepMutex);
-    return m_thumbnailCache.value(name);
+    const Thumbnail *thumbnail = m_thumbnailCache.object(name);
+    return thumbnail ? thumbnail->pixmap : QPixmap();
+}
+
+void ImageSelectionView::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    scheduleWork();
+}
+
+void ImageSelectionView::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    scheduleWork();
 }
 
 void ImageSelectionView::doTaskWork()
 {
-    makeOneThumbnail();
+    if (ThumbnailItem *item = nextTask())
+        makeThumbnail(item);
     m_stepThread->quit();
 }
 
 void ImageSelectionView::startNext()
 {
-    if (m_taskQueue.isEmpty())
-        return; // idle: the thread stays finished until the next selection
+    if (!nextTask())
+        return; // idle: the thread stays finished until there is work again
     QMutexLocker locker(&m_stepMutex);
     m_stepThread->start();
 }
 
-void ImageSelectionView::makeOneThumbnail()
+void ImageSelectionView::scheduleWork()
 {
-    // Tasks whose items have left the list cost nothing and are dropped on the way.
-    while (!m_taskQueue.isEmpty()) {
-        const Task task = m_taskQueue.takeFirst();
-        if (!task.index.isValid())
-            continue;
-        const QImage image = loadPreviewImage(m_folder->absoluteFilePath(task.name), iconSizeSetting());
-        if (image.isNull())
-            return; // the placeholder stays; the next selection of the file tries again
-        const QPixmap thumbnail = QPixmap::fromImage(image);
-        if (QListWidgetItem *target = item(task.index.row())) {
-            // A thumbnail is usually smaller than the square placeholder it replaces, and
-            // the view repaints only the item's new rectangle: clear the old one too.
-            viewport()->update(visualItemRect(target));
-            target->setIcon(QIcon(thumbnail));
-        }
+    // Whether anything new came on screen is for a step to find out: finding out here
+    // would lay out every item at each event of a scroll or a resize, before Qt would.
+    // A thread still running is left alone: its step is queued or on its way, and
+    // startNext() finds the new work.
+    if (m_stepThread->isRunning() || count() == 0)
+        return;
+    QMutexLocker locker(&m_stepMutex);
+    m_stepThread->start();
+}
+
+QIcon ImageSelectionView::iconFor(const QString &name)
+{
+    {
         QMutexLocker locker(&m_stepMutex);
-        m_thumbnailCache.insert(task.name, thumbnail);
+        if (const Thumbnail *thumbnail = m_thumbnailCache.object(name))
+            return thumbnail->icon;
+    }
+    return m_placeholders.iconForName(name);
+}
+
+ImageSelectionView::ThumbnailItem *ImageSelectionView::thumbnailItem(int row) const
+{
+    QListWidgetItem *entry = item(row);
+    return entry && entry->type() == QListWidgetItem::UserType ? static_cast<ThumbnailItem *>(entry)
+                                                                : nullptr;
+}
+
+bool ImageSelectionView::needsThumbnail(const ThumbnailItem *item) const
+{
+    if (!item || item->failed())
+        return false;
+    QMutexLocker locker(&m_stepMutex);
+    return !m_thumbnailCache.contains(item->name());
+}
+
+// The thumbnail to make next, or null when there is nothing to do now: an item on
+// screen first, then the next in selection order while the current items' thumbnails
+// still fit into the cache together (beyond that, each new one would push out another
+// that may be wanted sooner).
+ImageSelectionView::ThumbnailItem *ImageSelectionView::nextTask() const
+{
+    // The next thumbnail will most likely be of the shape of the last one (one camera,
+    // one shape); before the first, the worst case, a square, is assumed.
+    const int n = iconSizeSetting();
+    const qint64 expected = m_lastThumbnailBytes > 0 ? m_lastThumbnailBytes : qint64(n) * n * 4 + kEntryOverhead;
+    const qint64 budget = cacheBudget();
+
+    // What the screen shows comes first, unless the screen alone holds more thumbnails
+    // than the cache: making more would only push out others on screen, without end.
+    qint64 screenBytes = 0;
+    ThumbnailItem *missing = nullptr;
+    for (int row : rowsOnScreen()) {
+        ThumbnailItem *item = thumbnailItem(row);
+        if (!item || item->failed())
+            continue;
+        QMutexLocker locker(&m_stepMutex);
+        if (const Thumbnail *thumbnail = m_thumbnailCache.object(item->name())) // keeps it recent
+            screenBytes += thumbnail->bytes;
+        else if (!missing)
+            missing = item;
+    }
+    if (missing)
+        return screenBytes + expected <= budget ? missing : nullptr;
+
+    while (m_nextRow < count()) {
+        ThumbnailItem *item = thumbnailItem(m_nextRow);
+        if (!needsThumbnail(item)) {
+            ++m_nextRow;
+            continue;
+        }
+        return m_selectionBytes + expected <= budget ? item : nullptr;
+    }
+    return nullptr;
+}
+
+// The rows whose items the viewport shows. Items are laid out left to right in lines
+// from the top, so their tops never decrease with the row: a binary search finds the
+// first line that reaches into the viewport.
+QList<int> ImageSelectionView::rowsOnScreen() const
+{
+    QList<int> rows;
+    const int total = count();
+    if (!isVisible() || total == 0)
+        return rows;
+    const QRect area = viewport()->rect();
+    // No item is higher than an icon with its text and spacing; this margin reaches back
+    // to the first item of a line whose top lies above the viewport.
+    const int margin = 2 * (iconSize().height() + spacing() + fontMetrics().height()) + 16;
+    int low = 0;
+    int high = total;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (visualItemRect(item(middle)).top() < area.top() - margin)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (int row = low; row < total; ++row) {
+        const QRect rect = visualItemRect(item(row));
+        if (rect.top() > area.bottom())
+            break;
+        if (rect.intersects(area))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void ImageSelectionView::makeThumbnail(ThumbnailItem *target)
+{
+    const int n = iconSizeSetting();
+    const Picture picture = readPicture(m_folder->absoluteFilePath(target->name()),
+                                        PictureRequest::fitInside(n));
+    if (picture.isNull()) {
+        // The placeholder stays; the next selection of the file tries again.
+        target->setFailed();
         return;
     }
+    auto thumbnail = std::make_unique<Thumbnail>();
+    thumbnail->bytes = qint64(picture.image.sizeInBytes()) + kEntryOverhead;
+    thumbnail->pixmap = QPixmap::fromImage(picture.image);
+    thumbnail->icon = QIcon(thumbnail->pixmap);
+    const qint64 bytes = thumbnail->bytes;
+    m_lastThumbnailBytes = bytes;
+    {
+        QMutexLocker locker(&m_stepMutex);
+        if (m_thumbnailCache.insert(target->name(), thumbnail.release(), bytes))
+            m_selectionBytes += bytes;
+    }
+    // A thumbnail is usually smaller than the square placeholder it replaces, and the
+    // view repaints only the item's new rectangle: clear the old one too.
+    viewport()->update(visualItemRect(target));
+    target->iconChanged();
 }
 
 void ImageSelectionView::loadPlaceholders()

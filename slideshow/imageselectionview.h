@@ -3,10 +3,10 @@
 
 #include "common/picturereader.h"
 
-#include <QHash>
+#include <QCache>
+#include <QIcon>
 #include <QListWidget>
 #include <QMutex>
-#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QStringList>
 
@@ -19,42 +19,65 @@ class ImageSelectionView : public QListWidget
 {
     Q_OBJECT
 public:
+    // What the thumbnail cache may hold, in bytes of pixels: about 4,000 thumbnails at the
+    // default icon size, 16 at the largest.
+    static constexpr qint64 kDefaultCacheBudget = 64LL * 1024 * 1024;
+
     explicit ImageSelectionView(QDir &folder, QWidget *parent = nullptr);
     ~ImageSelectionView() override; // stops the step thread first
 
     // The new content, replacing the old: one item per name, placeholder or cached
-    // thumbnail at once, the missing thumbnails made one per pass of the event loop.
+    // thumbnail at once. The missing thumbnails are made one per pass of the event loop:
+    // first those of items on screen, then the others in selection order for as long as
+    // they fit into the cache together; a thumbnail that left the cache is made again
+    // when its item comes on screen.
     void setFiles(const QStringList &names);
     void setDirectory(QDir &folder);                         // also empties the cache
     void renameThumbnails(const QStringList &oldNames, const QStringList &newNames);
     void resetIcons();                                       // the icon size changed
 
-    // No thumbnail left to make and the step thread finished.
+    // The cache's byte budget; the least recently shown thumbnails leave first.
+    void setCacheBudget(qint64 bytes);
+    qint64 cacheBudget() const;
+    qint64 cachedBytes() const;
+
+    // No thumbnail left to make now and the step thread finished.
     bool isIdle() const;
     // The cached thumbnail of a file name, a null pixmap when there is none.
     QPixmap cachedThumbnail(const QString &name) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void doTaskWork();
     void startNext();
 
 private:
-    // A thumbnail still to be made. The item is held by a persistent index, which turns
-    // invalid when the item leaves the list (clear(), resetIcons()), so a task never
-    // reaches a deleted item.
-    struct Task
+    class ThumbnailItem;
+    struct Thumbnail
     {
-        QPersistentModelIndex index;
-        QString name;
+        QPixmap pixmap;
+        QIcon icon;
+        qint64 bytes = 0;
     };
 
-    void makeOneThumbnail();
+    QIcon iconFor(const QString &name);
+    ThumbnailItem *thumbnailItem(int row) const;
+    ThumbnailItem *nextTask() const;
+    bool needsThumbnail(const ThumbnailItem *item) const;
+    QList<int> rowsOnScreen() const;
+    void makeThumbnail(ThumbnailItem *item);
+    void scheduleWork();
     void loadPlaceholders();
 
     QDir *m_folder;
     PlaceholderSet m_placeholders;
-    QList<Task> m_taskQueue;
-    QHash<QString, QPixmap> m_thumbnailCache; // guarded by m_stepMutex
+    QCache<QString, Thumbnail> m_thumbnailCache; // guarded by m_stepMutex; cost in bytes
+    mutable int m_nextRow = 0;                  // where the walk in selection order stands
+    qint64 m_selectionBytes = 0;                // cached thumbnails of the current items
+    qint64 m_lastThumbnailBytes = 0;
     std::unique_ptr<QThread> m_stepThread;
     mutable QMutex m_stepMutex;
 };

@@ -1,13 +1,18 @@
 // Reading capture dates, orientation and GPS position from files and their EXIF blocks.
 #include "core/capturedate.h"
+#include "core/filepath.h"
+#include "tests/support/exifwriter.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,143 +51,20 @@ Reading readAll(const QString &path)
     return reading;
 }
 
-// --- A small writer of EXIF blocks, so each case shows exactly the bytes it is about. ---
-
-enum Format : quint16 { Ascii = 2, Short = 3, Long = 4, Rational = 5, SRational = 10 };
-
-struct Entry
+// The same from one parse.
+Reading readOnce(const QString &path)
 {
-    quint16 tag = 0;
-    quint16 format = Ascii;
-    QByteArray text;          // Ascii: the stored bytes; the zero byte only where given
-    QList<quint32> numbers;   // Short and Long values; numerator, denominator pairs
-    quint32 count = 0;        // 0: the count that fits the value
-    quint32 valueOffset = 0;  // not 0: stored instead of the real offset of the value
-};
-
-// Zero-terminated, as a well-behaved camera writes it.
-QByteArray z(const char *text)
-{
-    return QByteArray(text, int(std::strlen(text)) + 1);
+    const ExifInfo info = readExifInfo(path);
+    Reading reading;
+    reading.date = info.dateTimeOriginal ? dateText(*info.dateTimeOriginal) : QStringLiteral("-");
+    reading.orientation = info.orientation;
+    reading.position = !info.position ? QStringLiteral("-")
+        : QString::number(info.position->latitude, 'f', 6) + ' '
+            + QString::number(info.position->longitude, 'f', 6);
+    return reading;
 }
 
-Entry ascii(quint16 tag, const QByteArray &bytes, quint32 count = 0)
-{
-    return Entry{tag, Ascii, bytes, {}, count};
-}
-
-Entry integer(quint16 tag, quint16 format, quint32 value, quint32 count = 0)
-{
-    return Entry{tag, format, {}, {value}, count};
-}
-
-Entry rationals(quint16 tag, const QList<quint32> &pairs, quint16 format = Rational)
-{
-    return Entry{tag, format, {}, pairs};
-}
-
-// Degrees, minutes and seconds, each numerator/denominator.
-Entry coordinate(quint16 tag, quint32 d, quint32 m, quint32 sNum, quint32 sDen = 1)
-{
-    return rationals(tag, {d, 1, m, 1, sNum, sDen});
-}
-
-constexpr quint16 kDateTimeOriginal = 0x9003;
-constexpr quint16 kOrientation = 0x0112;
-constexpr quint16 kImageDescription = 0x010E;
-constexpr quint16 kLatitudeRef = 1, kLatitude = 2, kLongitudeRef = 3, kLongitude = 4;
-
-struct Block
-{
-    bool bigEndian = false;
-    QList<Entry> ifd0;
-    QList<Entry> exif;
-    QList<Entry> gps;
-};
-
-class TiffWriter
-{
-public:
-    explicit TiffWriter(bool bigEndian) : m_big(bigEndian) {}
-    void put16(QByteArray &out, quint32 v) const
-    {
-        const char b[2] = {char(v >> 8), char(v)};
-        m_big ? out.append(b, 2) : out.append(b[1]).append(b[0]);
-    }
-    void put32(QByteArray &out, quint32 v) const
-    {
-        m_big ? (put16(out, v >> 16), put16(out, v)) : (put16(out, v), put16(out, v >> 16));
-    }
-
-private:
-    bool m_big;
-};
-
-// TIFF header, IFD 0 at offset 8 (with pointers to the EXIF and GPS IFDs when they have
-// entries), then those IFDs, then every value longer than four bytes.
-QByteArray tiff(const Block &block)
-{
-    const TiffWriter w(block.bigEndian);
-    auto ifdSize = [](qsizetype entries) { return quint32(2 + 12 * entries + 4); };
-    QList<Entry> ifd0 = block.ifd0;
-    const quint32 exifAt = 8 + ifdSize(ifd0.size() + !block.exif.isEmpty() + !block.gps.isEmpty());
-    const quint32 gpsAt = exifAt + (block.exif.isEmpty() ? 0 : ifdSize(block.exif.size()));
-    const quint32 dataAt = gpsAt + (block.gps.isEmpty() ? 0 : ifdSize(block.gps.size()));
-    if (!block.exif.isEmpty())
-        ifd0 << integer(0x8769, Long, exifAt);
-    if (!block.gps.isEmpty())
-        ifd0 << integer(0x8825, Long, gpsAt);
-
-    QByteArray out(block.bigEndian ? "MM" : "II");
-    w.put16(out, 42);
-    w.put32(out, 8);
-    QByteArray data;
-    for (const QList<Entry> *ifd : {&std::as_const(ifd0), &block.exif, &block.gps}) {
-        if (ifd->isEmpty())
-            continue;
-        w.put16(out, quint32(ifd->size()));
-        for (const Entry &e : *ifd) {
-            QByteArray value = e.text;
-            for (quint32 n : e.numbers)
-                e.format == Short ? w.put16(value, n) : w.put32(value, n);
-            const quint32 count = e.count ? e.count
-                : e.format == Ascii ? quint32(value.size())
-                : e.format == Short ? quint32(e.numbers.size())
-                : e.format == Long ? quint32(e.numbers.size())
-                : quint32(e.numbers.size() / 2);
-            w.put16(out, e.tag);
-            w.put16(out, e.format);
-            w.put32(out, count);
-            if (value.size() <= 4) {
-                out.append(value.leftJustified(4, '\0'));
-            } else {
-                w.put32(out, e.valueOffset ? e.valueOffset : dataAt + quint32(data.size()));
-                data.append(value);
-            }
-        }
-        w.put32(out, 0); // no next IFD
-    }
-    return out + data;
-}
-
-QByteArray segment(quint8 marker, const QByteArray &payload)
-{
-    const int length = int(payload.size()) + 2;
-    return QByteArray("\xFF") + char(marker) + char(length >> 8) + char(length) + payload;
-}
-
-// A JPEG as a camera writes its head: SOI, a JFIF segment, the EXIF segment (after any
-// extra segments given), then the end of the image.
-QByteArray jpeg(const QByteArray &tiffBytes, const QByteArray &before = {})
-{
-    return QByteArray("\xFF\xD8") + segment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14))
-        + before + segment(0xE1, QByteArray("Exif\0\0", 6) + tiffBytes) + QByteArray("\xFF\xD9");
-}
-
-QByteArray jpeg(const Block &block, const QByteArray &before = {})
-{
-    return jpeg(tiff(block), before);
-}
+using namespace ExifWriter;
 
 // A block with every value the readers look for.
 Block completeBlock(bool bigEndian = false)
@@ -243,6 +125,10 @@ private slots:
     void damagedBlocks();
     void mutatedBlocksNeverCrash();
     void missingFile();
+    void thumbnails_data();
+    void thumbnails();
+    void descriptorKeepsItsPosition();
+    void namesByExactBytes();
     void fileModifiedDate_data();
     void fileModifiedDate();
 
@@ -266,10 +152,11 @@ void tst_CaptureDate::initTestCase()
 
 void tst_CaptureDate::checkReading(const QString &path, const Reading &expected)
 {
-    const Reading got = readAll(path);
-    QCOMPARE(got.date, expected.date);
-    QCOMPARE(got.orientation, expected.orientation);
-    QCOMPARE(got.position, expected.position);
+    for (const Reading &got : {readAll(path), readOnce(path)}) {
+        QCOMPARE(got.date, expected.date);
+        QCOMPARE(got.orientation, expected.orientation);
+        QCOMPARE(got.position, expected.position);
+    }
 }
 
 void tst_CaptureDate::samples_data()
@@ -317,126 +204,126 @@ void tst_CaptureDate::blocks_data()
     const QString date = QStringLiteral("2014-11-29 13:05:07");
 
     // Dates: the digit positions are read, the separators are not.
-    row("date with colons", jpeg(withDate(z("2014:11:29 13:05:07"))), date, 0, none);
-    row("date with other separators", jpeg(withDate(z("2014-11-29T13.05.07"))), date, 0, none);
-    row("date without zero byte", jpeg(withDate("2014:11:29 13:05:07")), date, 0, none);
-    row("date 18 characters", jpeg(withDate(z("2014:11:29 13:05:0"))), none, 0, none);
-    row("date cut short by its count", jpeg(withDate(z("2014:11:29 13:05:07"), 18)), none, 0, none);
-    row("date with zero byte inside", jpeg(withDate(QByteArray("2014:11:29\0 13:05:07", 21))), none, 0, none);
-    row("date all blanks", jpeg(withDate(z("    :  :     :  :  "))), none, 0, none);
-    row("date with one blank digit", jpeg(withDate(z("2014:11:29 13:05: 7"))), none, 0, none);
-    row("date with a letter", jpeg(withDate(z("2O14:11:29 13:05:07"))), none, 0, none);
-    row("date all zeros", jpeg(withDate(z("0000:00:00 00:00:00"))), none, 0, none);
-    row("date month 0", jpeg(withDate(z("2014:00:29 13:05:07"))), none, 0, none);
-    row("date month 13", jpeg(withDate(z("2014:13:29 13:05:07"))), none, 0, none);
-    row("date day 0", jpeg(withDate(z("2014:11:00 13:05:07"))), none, 0, none);
-    row("date 31 April", jpeg(withDate(z("2014:04:31 13:05:07"))), none, 0, none);
-    row("date 29 February, leap year", jpeg(withDate(z("2016:02:29 13:05:07"))),
+    row("date with colons", jpegHead(withDate(z("2014:11:29 13:05:07"))), date, 0, none);
+    row("date with other separators", jpegHead(withDate(z("2014-11-29T13.05.07"))), date, 0, none);
+    row("date without zero byte", jpegHead(withDate("2014:11:29 13:05:07")), date, 0, none);
+    row("date 18 characters", jpegHead(withDate(z("2014:11:29 13:05:0"))), none, 0, none);
+    row("date cut short by its count", jpegHead(withDate(z("2014:11:29 13:05:07"), 18)), none, 0, none);
+    row("date with zero byte inside", jpegHead(withDate(QByteArray("2014:11:29\0 13:05:07", 21))), none, 0, none);
+    row("date all blanks", jpegHead(withDate(z("    :  :     :  :  "))), none, 0, none);
+    row("date with one blank digit", jpegHead(withDate(z("2014:11:29 13:05: 7"))), none, 0, none);
+    row("date with a letter", jpegHead(withDate(z("2O14:11:29 13:05:07"))), none, 0, none);
+    row("date all zeros", jpegHead(withDate(z("0000:00:00 00:00:00"))), none, 0, none);
+    row("date month 0", jpegHead(withDate(z("2014:00:29 13:05:07"))), none, 0, none);
+    row("date month 13", jpegHead(withDate(z("2014:13:29 13:05:07"))), none, 0, none);
+    row("date day 0", jpegHead(withDate(z("2014:11:00 13:05:07"))), none, 0, none);
+    row("date 31 April", jpegHead(withDate(z("2014:04:31 13:05:07"))), none, 0, none);
+    row("date 29 February, leap year", jpegHead(withDate(z("2016:02:29 13:05:07"))),
         QStringLiteral("2016-02-29 13:05:07"), 0, none);
-    row("date 29 February, common year", jpeg(withDate(z("2015:02:29 13:05:07"))), none, 0, none);
-    row("date 29 February 1900", jpeg(withDate(z("1900:02:29 13:05:07"))), none, 0, none);
-    row("date hour 24", jpeg(withDate(z("2014:11:29 24:00:00"))), none, 0, none);
-    row("date minute 60", jpeg(withDate(z("2014:11:29 13:60:07"))), none, 0, none);
-    row("date leap second", jpeg(withDate(z("2016:12:31 23:59:60"))),
+    row("date 29 February, common year", jpegHead(withDate(z("2015:02:29 13:05:07"))), none, 0, none);
+    row("date 29 February 1900", jpegHead(withDate(z("1900:02:29 13:05:07"))), none, 0, none);
+    row("date hour 24", jpegHead(withDate(z("2014:11:29 24:00:00"))), none, 0, none);
+    row("date minute 60", jpegHead(withDate(z("2014:11:29 13:60:07"))), none, 0, none);
+    row("date leap second", jpegHead(withDate(z("2016:12:31 23:59:60"))),
         QStringLiteral("2016-12-31 23:59:60"), 0, none);
-    row("date second 61", jpeg(withDate(z("2014:11:29 13:05:61"))), none, 0, none);
+    row("date second 61", jpegHead(withDate(z("2014:11:29 13:05:61"))), none, 0, none);
     {
         // IFD 0 comes before the EXIF IFD, and only the first entry counts.
         Block b = withDate(z("2014:11:29 13:05:07"));
         b.ifd0 = {ascii(kDateTimeOriginal, z("2001:02:03 04:05:06"))};
-        row("date in IFD 0 first", jpeg(b), QStringLiteral("2001-02-03 04:05:06"), 0, none);
+        row("date in IFD 0 first", jpegHead(b), QStringLiteral("2001-02-03 04:05:06"), 0, none);
         b.ifd0 = {ascii(kDateTimeOriginal, z("    :  :     :  :  "))};
-        row("date first entry unusable", jpeg(b), none, 0, none);
+        row("date first entry unusable", jpegHead(b), none, 0, none);
     }
-    row("no date entry", jpeg(withOrientation(integer(kOrientation, Short, 1), false)), none, 0, none);
+    row("no date entry", jpegHead(withOrientation(integer(kOrientation, Short, 1), false)), none, 0, none);
 
     // Orientation: the first value in the data's byte order.
     for (bool big : {false, true}) {
         const char *order = big ? "big-endian" : "little-endian";
         row(qPrintable(QStringLiteral("orientation 6 %1").arg(order)),
-            jpeg(withOrientation(integer(kOrientation, Short, 6), big)), none, 90, none);
+            jpegHead(withOrientation(integer(kOrientation, Short, 6), big)), none, 90, none);
         row(qPrintable(QStringLiteral("orientation 6 as LONG %1").arg(order)),
-            jpeg(withOrientation(integer(kOrientation, Long, 6), big)), none, 90, none);
+            jpegHead(withOrientation(integer(kOrientation, Long, 6), big)), none, 90, none);
     }
-    row("orientation 3", jpeg(withOrientation(integer(kOrientation, Short, 3), true)), none, 180, none);
-    row("orientation 8", jpeg(withOrientation(integer(kOrientation, Short, 8), false)), none, 270, none);
-    row("orientation 1", jpeg(withOrientation(integer(kOrientation, Short, 1), false)), none, 0, none);
-    row("orientation 5, mirrored", jpeg(withOrientation(integer(kOrientation, Short, 5), false)), none, 0, none);
-    row("orientation as text", jpeg(withOrientation(ascii(kOrientation, z("6")), false)), none, 0, none);
+    row("orientation 3", jpegHead(withOrientation(integer(kOrientation, Short, 3), true)), none, 180, none);
+    row("orientation 8", jpegHead(withOrientation(integer(kOrientation, Short, 8), false)), none, 270, none);
+    row("orientation 1", jpegHead(withOrientation(integer(kOrientation, Short, 1), false)), none, 0, none);
+    row("orientation 5, mirrored", jpegHead(withOrientation(integer(kOrientation, Short, 5), false)), none, 0, none);
+    row("orientation as text", jpegHead(withOrientation(ascii(kOrientation, z("6")), false)), none, 0, none);
     {
         // A SHORT that claims two values but stores them past the end of the block.
         Entry e = integer(kOrientation, Short, 6, 3);
         e.numbers = {6, 6, 6};
         e.valueOffset = 0xFFFFFF00;
-        row("orientation value past the end", jpeg(withOrientation(e, false)), none, 0, none);
+        row("orientation value past the end", jpegHead(withOrientation(e, false)), none, 0, none);
     }
 
     // GPS: references, three rationals each.
-    row("gps south east", jpeg(withGps(completeBlock().gps)), none, 0,
+    row("gps south east", jpegHead(withGps(completeBlock().gps)), none, 0,
         QStringLiteral("-33.865139 151.200000"));
     row("gps north west big-endian",
-        jpeg(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 47, 37, 3780, 100),
+        jpegHead(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 47, 37, 3780, 100),
                       ascii(kLongitudeRef, z("W")), rationals(kLongitude, {122, 1, 2024, 100, 0, 1})},
                      true)),
         none, 0, QStringLiteral("47.627167 -122.337333"));
     row("gps lower-case s is north",
-        jpeg(withGps({ascii(kLatitudeRef, z("s")), coordinate(kLatitude, 33, 51, 545, 10),
+        jpegHead(withGps({ascii(kLatitudeRef, z("s")), coordinate(kLatitude, 33, 51, 545, 10),
                       ascii(kLongitudeRef, z("w")), coordinate(kLongitude, 151, 12, 0)})),
         none, 0, QStringLiteral("33.865139 151.200000"));
     row("gps seconds 0/0",
-        jpeg(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0, 0),
+        jpegHead(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0, 0),
                       ascii(kLongitudeRef, z("E")), rationals(kLongitude, {21, 0, 30, 1, 0, 0})})),
         none, 0, QStringLiteral("48.500000 0.500000"));
     row("gps latitude without longitude",
-        jpeg(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0)})), none, 0, none);
+        jpegHead(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0)})), none, 0, none);
     row("gps without longitude reference",
-        jpeg(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0),
+        jpegHead(withGps({ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0),
                       coordinate(kLongitude, 21, 0, 0)})),
         none, 0, none);
     row("gps two components",
-        jpeg(withGps({ascii(kLatitudeRef, z("N")), rationals(kLatitude, {48, 1, 30, 1}),
+        jpegHead(withGps({ascii(kLatitudeRef, z("N")), rationals(kLatitude, {48, 1, 30, 1}),
                       ascii(kLongitudeRef, z("E")), coordinate(kLongitude, 21, 0, 0)})),
         none, 0, none);
     row("gps reference without zero byte",
-        jpeg(withGps({ascii(kLatitudeRef, "S"), coordinate(kLatitude, 48, 30, 0),
+        jpegHead(withGps({ascii(kLatitudeRef, "S"), coordinate(kLatitude, 48, 30, 0),
                       ascii(kLongitudeRef, z("E")), coordinate(kLongitude, 21, 0, 0)})),
         none, 0, none);
     row("gps reference as a number",
-        jpeg(withGps({integer(kLatitudeRef, Short, 'S'), coordinate(kLatitude, 48, 30, 0),
+        jpegHead(withGps({integer(kLatitudeRef, Short, 'S'), coordinate(kLatitude, 48, 30, 0),
                       ascii(kLongitudeRef, z("E")), coordinate(kLongitude, 21, 0, 0)})),
         none, 0, none);
     row("gps signed rationals",
-        jpeg(withGps({ascii(kLatitudeRef, z("N")), rationals(kLatitude, {48, 1, 30, 1, 0, 1}, SRational),
+        jpegHead(withGps({ascii(kLatitudeRef, z("N")), rationals(kLatitude, {48, 1, 30, 1, 0, 1}, SRational),
                       ascii(kLongitudeRef, z("E")), rationals(kLongitude, {21, 1, 0, 1, 0, 1}, SRational)})),
         none, 0, none);
     {
         // The GPS tags mean something else outside the GPS IFD.
         Block b;
         b.exif = completeBlock().gps;
-        row("gps tags outside the GPS IFD", jpeg(b), none, 0, none);
+        row("gps tags outside the GPS IFD", jpegHead(b), none, 0, none);
     }
 
     // Where the block stands in the file.
-    row("everything little-endian", jpeg(completeBlock(false)), date, 90,
+    row("everything little-endian", jpegHead(completeBlock(false)), date, 90,
         QStringLiteral("-33.865139 151.200000"));
-    row("everything big-endian", jpeg(completeBlock(true)), date, 90,
+    row("everything big-endian", jpegHead(completeBlock(true)), date, 90,
         QStringLiteral("-33.865139 151.200000"));
     row("after a large segment",
-        jpeg(completeBlock(), segment(0xE2, QByteArray(60000, 'i')) + segment(0xE1, "http://ns.adobe.com/xap/1.0/")),
+        jpegHead(completeBlock(), segment(0xE2, QByteArray(60000, 'i')) + segment(0xE1, "http://ns.adobe.com/xap/1.0/")),
         date, 90, QStringLiteral("-33.865139 151.200000"));
-    row("fill bytes before the EXIF marker", jpeg(completeBlock(), "\xFF\xFF\xFF"), date, 90,
+    row("fill bytes before the EXIF marker", jpegHead(completeBlock(), "\xFF\xFF\xFF"), date, 90,
         QStringLiteral("-33.865139 151.200000"));
     {
         // A block larger than the first read.
         Block b = completeBlock(true);
         b.ifd0.prepend(ascii(kImageDescription, QByteArray(30000, 'd') + '\0'));
-        row("large block", jpeg(b), date, 90, QStringLiteral("-33.865139 151.200000"));
+        row("large block", jpegHead(b), date, 90, QStringLiteral("-33.865139 151.200000"));
     }
     {
         // Fuji RAF: the offset of the embedded JPEG stands big-endian at byte 84.
         QByteArray raf = QByteArray("FUJIFILMCCD-RAW 0201FF383501").leftJustified(84, '\0');
         raf += QByteArray("\0\0\0\x64", 4);
-        raf = raf.leftJustified(100, '\0') + jpeg(completeBlock());
+        raf = raf.leftJustified(100, '\0') + jpegHead(completeBlock());
         row("Fuji RAF", raf, date, 90, QStringLiteral("-33.865139 151.200000"));
     }
     row("JPEG without EXIF", QByteArray("\xFF\xD8") + segment(0xE0, "JFIF") + segment(0xDB, "q")
@@ -464,7 +351,7 @@ void tst_CaptureDate::damagedBlocks_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Reading>("expected");
     const Reading nothing{QStringLiteral("-"), 0, QStringLiteral("-")};
-    const QByteArray good = jpeg(completeBlock());
+    const QByteArray good = jpegHead(completeBlock());
     const int tiffAt = good.indexOf(QByteArray("Exif\0\0", 6)) + 6;
 
     QTest::newRow("empty file") << QByteArray() << nothing;
@@ -479,7 +366,7 @@ void tst_CaptureDate::damagedBlocks_data()
     QTest::newRow("segment length 1") << replaced(good, 4, QByteArray("\0\1", 2)) << nothing;
     QTest::newRow("EXIF segment length 2")
         << replaced(good, tiffAt - 8, QByteArray("\0\2", 2)) << nothing;
-    QTest::newRow("EXIF header only") << jpeg(QByteArray()) << nothing;
+    QTest::newRow("EXIF header only") << jpegHead(QByteArray()) << nothing;
     QTest::newRow("unknown byte order") << replaced(good, tiffAt, "XX") << nothing;
     QTest::newRow("IFD 0 offset past the end")
         << replaced(good, tiffAt + 4, QByteArray("\xF0\xFF\xFF\x7F", 4)) << nothing;
@@ -492,21 +379,21 @@ void tst_CaptureDate::damagedBlocks_data()
                  ascii(kLongitudeRef, z("E")), rationals(kLongitude, {21, 1, 0, 1, 0, 1})};
         b.gps[1].count = 0x20000001;
         b.gps[3].count = 0x30000000;
-        QTest::newRow("huge component counts") << jpeg(b) << nothing;
+        QTest::newRow("huge component counts") << jpegHead(b) << nothing;
     }
     {
         Block b = completeBlock();
         b.exif[0].valueOffset = 0xFFFFFFF0;
         b.gps[1].valueOffset = 0xFFFFFFF0;
         QTest::newRow("values past the end")
-            << jpeg(b) << Reading{QStringLiteral("-"), 90, QStringLiteral("-")};
+            << jpegHead(b) << Reading{QStringLiteral("-"), 90, QStringLiteral("-")};
     }
     {
         // An EXIF IFD that points back at IFD 0: libexif must not go round in circles.
         Block b = completeBlock();
         b.exif = {integer(0x8769, Long, 8), ascii(kDateTimeOriginal, z("2014:11:29 13:05:07"))};
         QTest::newRow("EXIF IFD pointing back at IFD 0")
-            << jpeg(b)
+            << jpegHead(b)
             << Reading{QStringLiteral("2014-11-29 13:05:07"), 90, QStringLiteral("-33.865139 151.200000")};
     }
     {
@@ -514,7 +401,7 @@ void tst_CaptureDate::damagedBlocks_data()
         QRandomGenerator random(7);
         for (char &c : noise)
             c = char(random.bounded(256));
-        QTest::newRow("noise after the EXIF header") << jpeg(QByteArray("II*\0\x08\0\0\0", 8) + noise)
+        QTest::newRow("noise after the EXIF header") << jpegHead(QByteArray("II*\0\x08\0\0\0", 8) + noise)
                                                      << nothing;
     }
 }
@@ -532,7 +419,7 @@ void tst_CaptureDate::mutatedBlocksNeverCrash()
     const QString path = folder.filePath(QStringLiteral("photo.jpg"));
     QRandomGenerator random(2024);
     for (bool big : {false, true}) {
-        const QByteArray good = jpeg(completeBlock(big));
+        const QByteArray good = jpegHead(completeBlock(big));
         const int tiffAt = good.indexOf(QByteArray("Exif\0\0", 6)) + 6;
         for (int round = 0; round < 150; ++round) {
             QByteArray bytes = good;
@@ -561,6 +448,87 @@ void tst_CaptureDate::missingFile()
     checkReading(path, Reading{QStringLiteral("-"), 0, QStringLiteral("-")});
     DateFields date{1, 2, 3, 4, 5, 6};
     QVERIFY(!::fileModifiedDate(path, date));
+}
+
+void tst_CaptureDate::thumbnails_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("thumbnail"); // what the one parse hands out
+    // Any bytes stand for the picture: the reader does not decode it.
+    const QByteArray thumbnail = QByteArray("\xFF\xD8\xFF\xDB") + QByteArray(3000, 't') + "\xFF\xD9";
+    const QDateTime date(QDate(2014, 11, 29), QTime(13, 5, 7));
+    for (bool big : {false, true}) {
+        Block b = photoBlock(date, 6, thumbnail);
+        b.bigEndian = big;
+        QTest::newRow(big ? "thumbnail big-endian" : "thumbnail little-endian") << jpegHead(b) << thumbnail;
+    }
+    QTest::newRow("no thumbnail") << jpegHead(photoBlock(date, 6)) << QByteArray();
+    Block past = photoBlock(date, 6, thumbnail);
+    past.thumbnailOffset = 0xFFFFFF00;
+    QTest::newRow("offset past the block") << jpegHead(past) << QByteArray();
+    Block longer = photoBlock(date, 6, thumbnail);
+    longer.thumbnailLength = quint32(thumbnail.size()) + 1;
+    QTest::newRow("length past the block") << jpegHead(longer) << QByteArray();
+    Block wrapping = photoBlock(date, 6, thumbnail);
+    wrapping.thumbnailLength = 0xFFFFFFF0;
+    QTest::newRow("length wrapping around") << jpegHead(wrapping) << QByteArray();
+    QTest::newRow("not a JPEG")
+        << jpegHead(photoBlock(date, 6, QByteArray(2000, 'x'))) << QByteArray();
+}
+
+void tst_CaptureDate::thumbnails()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, thumbnail);
+    TempFolder folder;
+    QVERIFY(folder.add(QStringLiteral("photo.jpg"), {}, file));
+    const ExifInfo info = readExifInfo(folder.filePath(QStringLiteral("photo.jpg")));
+    QCOMPARE(info.thumbnail, thumbnail);
+    // The thumbnail, usable or not, takes nothing from the rest of the block.
+    QVERIFY(info.dateTimeOriginal.has_value());
+}
+
+// A picture reader reads the block through the descriptor it then decodes from.
+void tst_CaptureDate::descriptorKeepsItsPosition()
+{
+    TempFolder folder;
+    const QByteArray file = jpegHead(completeBlock());
+    QVERIFY(folder.add(QStringLiteral("photo.jpg"), {}, file));
+    const int fd = openForReadingFd(folder.filePath(QStringLiteral("photo.jpg")));
+    QVERIFY(fd >= 0);
+    const ExifInfo info = readExifInfo(fd);
+    QCOMPARE(info.orientation, 90);
+    char start[4] = {};
+    QCOMPARE(::read(fd, start, sizeof start), ssize_t(sizeof start));
+    ::close(fd);
+    QCOMPARE(QByteArray(start, 4), file.left(4));
+    QCOMPARE(readExifInfo(-1).orientation, 0);
+}
+
+// A name that is not UTF-8 (here Latin-1, as older systems and cameras' card readers
+// wrote it) reaches the file by its bytes: every reader finds it.
+void tst_CaptureDate::namesByExactBytes()
+{
+    TempFolder folder;
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/Urlaub_M\xfcnchen.jpg";
+    const QString path = decodeFileName(bytes);
+    QVERIFY(path.contains(QChar(0xDCFC)));
+    Block block = completeBlock();
+    block.thumbnail = QByteArray("\xFF\xD8\xFF\xD9");
+    const QByteArray content = jpegHead(block);
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    const timespec times[2] = {{0, UTIME_OMIT}, {QDateTime(QDate(2019, 7, 1), QTime(8, 30, 0)).toSecsSinceEpoch(), 0}};
+    QCOMPARE(::futimens(fd, times), 0);
+    ::close(fd);
+
+    checkReading(path, Reading{QStringLiteral("2014-11-29 13:05:07"), 90,
+                               QStringLiteral("-33.865139 151.200000")});
+    QCOMPARE(readExifInfo(path).thumbnail, block.thumbnail);
+    DateFields modified;
+    QVERIFY(::fileModifiedDate(path, modified));
+    QCOMPARE(dateText(modified), QStringLiteral("2019-07-01 08:30:00"));
 }
 
 void tst_CaptureDate::fileModifiedDate_data()

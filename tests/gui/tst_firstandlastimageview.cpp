@@ -3,12 +3,16 @@
 
 #include "core/appdir.h"
 #include "core/settings.h"
-#include "tests/support/tempfolder.h"
 #include "tests/support/placeholdericons.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
 
 #include <QLabel>
 #include <QTest>
+
+using TestPictures::colourText;
+using TestPictures::isNear;
 
 namespace {
 
@@ -24,24 +28,9 @@ const QColor otherIconColour = PlaceholderIcons::otherColour;
 // Photos of distinct solid colours, so that a picture tells which file it came from.
 const QList<QColor> photoColours{{220, 0, 0}, {220, 0, 220}, {0, 200, 200}};
 
-// JPEG rounding moves a solid colour by a step or two.
-bool isNear(QRgb pixel, const QColor &expected, int tolerance = 8)
-{
-    return qAbs(qRed(pixel) - expected.red()) <= tolerance
-           && qAbs(qGreen(pixel) - expected.green()) <= tolerance
-           && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
-}
-
 QRgb centreOf(const QPixmap &pixmap)
 {
-    const QImage image = pixmap.toImage();
-    return image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2);
-}
-
-QByteArray colourText(QRgb pixel)
-{
-    return QByteArray::number(qRed(pixel)) + ',' + QByteArray::number(qGreen(pixel)) + ','
-           + QByteArray::number(qBlue(pixel));
+    return TestPictures::centreOf(pixmap.toImage());
 }
 
 struct Strip

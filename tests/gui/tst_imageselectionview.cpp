@@ -1,22 +1,24 @@
-// The thumbnail list: placeholders, thumbnails made one per step, the cache and its renames,
-// and the preview decoder it shares with the first-and-last view.
+// The thumbnail list: placeholders, thumbnails made one per step, the cache, its bound and
+// its renames.
 #include "slideshow/imageselectionview.h"
 
 #include "core/appdir.h"
+#include "core/filepath.h"
 #include "core/settings.h"
-#include "tests/support/tempfolder.h"
 #include "tests/support/placeholdericons.h"
+#include "tests/support/tempfolder.h"
+#include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QTest>
-#include <QtEndian>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace TestPictures;
 
 namespace {
 
@@ -36,114 +38,13 @@ QColor dimmed(const QColor &colour)
 
 // Photos of distinct solid colours, so that a thumbnail tells which file it came from.
 const QList<QColor> photoColours{{220, 0, 0}, {220, 0, 220}, {0, 200, 200}, {240, 140, 0},
-                                 {90, 40, 160}};
-
-QImage gradient(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient fill(0, 0, width, height);
-    fill.setColorAt(0, Qt::darkBlue);
-    fill.setColorAt(1, Qt::yellow);
-    painter.fillRect(image.rect(), fill);
-    return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format, int quality = 95)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// A JPEG whose EXIF block holds only an Orientation entry, inserted right after SOI.
-QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
-{
-    QByteArray app1 = QByteArray::fromHex("ffe10022") + QByteArray("Exif\0\0", 6)
-                      + QByteArray::fromHex("49492a0008000000" // little-endian TIFF, IFD 0 at 8
-                                            "0100" "1201" "0300" "01000000"); // 1 entry: SHORT x1
-    app1 += char(orientation & 0xff);
-    app1 += QByteArray::fromHex("000000" "00000000"); // value padding, no next IFD
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
-// A small baseline JPEG whose frame header claims width x height; the data behind it is
-// the small picture's, so a decoder that believes the header runs out of data.
-QByteArray jpegClaiming(quint16 width, quint16 height)
-{
-    QByteArray jpeg = encoded(solid(Qt::red, 16, 16), "JPEG");
-    const qsizetype sof = jpeg.indexOf(QByteArray::fromHex("ffc0"));
-    if (sof < 0)
-        return {};
-    qToBigEndian(height, jpeg.data() + sof + 5);
-    qToBigEndian(width, jpeg.data() + sof + 7);
-    return jpeg;
-}
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray length(4, 0);
-    qToBigEndian(quint32(data.size()), length.data());
-    QByteArray crc(4, 0);
-    qToBigEndian(crc32(type + data), crc.data());
-    return length + type + data + crc;
-}
-
-// A PNG header claiming width x height (8-bit RGB), an empty IDAT and the end.
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray header(13, 0);
-    qToBigEndian(width, header.data());
-    qToBigEndian(height, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 2; // RGB
-    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header)
-           + pngChunk("IDAT", {}) + pngChunk("IEND", {});
-}
-
-// JPEG rounding moves a solid colour by a step or two.
-bool isNear(QRgb pixel, const QColor &expected, int tolerance = 8)
-{
-    return qAbs(qRed(pixel) - expected.red()) <= tolerance
-           && qAbs(qGreen(pixel) - expected.green()) <= tolerance
-           && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
-}
+                                 {90, 40, 160}, {0, 120, 0}, {130, 90, 40}, {0, 0, 140}};
 
 QImage iconImage(const QListWidgetItem *item)
 {
     const QIcon icon = item->icon();
     const QList<QSize> sizes = icon.availableSizes();
     return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
-}
-
-QRgb centreOf(const QImage &image)
-{
-    return image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2);
-}
-
-QByteArray colourText(QRgb pixel)
-{
-    return QByteArray::number(qRed(pixel)) + ',' + QByteArray::number(qGreen(pixel)) + ','
-           + QByteArray::number(qBlue(pixel));
 }
 
 // Counts the queued calls the view receives; every step reaches it as one.
@@ -201,8 +102,6 @@ private slots:
     void cleanupTestCase();
     void init();
 
-    void placeholderIcon_data();
-    void placeholderIcon();
     void placeholdersFirstThenThumbnailsInOrder();
     void reselectionComesFromCache();
     void newContentDropsOldTasks_data();
@@ -210,32 +109,24 @@ private slots:
     void placeholderByKind_data();
     void placeholderByKind();
     void missingIconGivesGray();
-    void previewOrientation_data();
-    void previewOrientation();
     void cameraPhotoUpright();
     void renameThumbnails_data();
     void renameThumbnails();
     void resetIcons();
     void destroyedWhileWorking_data();
     void destroyedWhileWorking();
-    void previewLimits_data();
-    void previewLimits();
     void largePhotoGetsThumbnail();
-    void cameraSamples_data();
-    void cameraSamples();
+    void nameByExactBytes();
+    void cacheStaysWithinBudget();
 
 private:
-    QString largeFile(const QString &name);
-
     QTemporaryDir m_icons;
-    QTemporaryDir m_large;
 };
 
 void tst_ImageSelectionView::initTestCase()
 {
     isolateSettings();
     QVERIFY(m_icons.isValid());
-    QVERIFY(m_large.isValid());
     QVERIFY(PlaceholderIcons::install(m_icons));
 }
 
@@ -247,87 +138,6 @@ void tst_ImageSelectionView::cleanupTestCase()
 void tst_ImageSelectionView::init()
 {
     clearSettings();
-}
-
-// Pictures too large to make for every test; made on first use.
-QString tst_ImageSelectionView::largeFile(const QString &name)
-{
-    const QString path = m_large.filePath(name);
-    if (QFile::exists(path))
-        return path;
-    const QImage picture = gradient(8000, 6000);
-    // PNG quality 80 is zlib level 1: fast, and the gradient still packs well.
-    if (!picture.save(path, name.endsWith(QLatin1String(".png")) ? "PNG" : "JPEG", 80))
-        return {};
-    return path;
-}
-
-void tst_ImageSelectionView::placeholderIcon_data()
-{
-    QTest::addColumn<QImage>("icon"); // a null image stands for a file that is no picture
-    QTest::addColumn<int>("size");
-    QTest::addColumn<int>("brightness");
-    QTest::addColumn<QList<QPoint>>("points");
-    QTest::addColumn<QList<QColor>>("colours");
-
-    QImage stripes(8, 8, QImage::Format_RGB32);
-    for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y)
-            stripes.setPixel(x, y, x % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
-    // Each 4 x 4 block holds eight of each: 2040 * 235 / (16 * 255) = 117.
-    QTest::newRow("stripes averaged and dimmed")
-        << stripes << 2 << 235 << QList<QPoint>{{0, 0}, {1, 1}}
-        << QList<QColor>{{117, 0, 117}, {117, 0, 117}};
-
-    QImage halves(8, 4, QImage::Format_RGB32);
-    halves.fill(QColor(0, 0, 255));
-    for (int x = 0; x < 4; ++x)
-        for (int y = 0; y < 4; ++y)
-            halves.setPixel(x, y, qRgb(200, 100, 50));
-    QTest::newRow("blocks keep their colours, squeezed to a square")
-        << halves << 2 << 255 << QList<QPoint>{{0, 1}, {1, 0}}
-        << QList<QColor>{{200, 100, 50}, {0, 0, 255}};
-
-    QImage quadrants(2, 2, QImage::Format_RGB32);
-    quadrants.setPixel(0, 0, qRgb(255, 0, 0));
-    quadrants.setPixel(1, 0, qRgb(0, 255, 0));
-    quadrants.setPixel(0, 1, qRgb(0, 0, 255));
-    quadrants.setPixel(1, 1, qRgb(255, 255, 0));
-    QTest::newRow("smaller than the size samples pixels")
-        << quadrants << 5 << 235 << QList<QPoint>{{0, 0}, {4, 0}, {0, 4}, {4, 4}, {2, 2}}
-        << QList<QColor>{{235, 0, 0}, {0, 235, 0}, {0, 0, 235}, {235, 235, 0}, {235, 0, 0}};
-
-    QImage narrow(2, 8, QImage::Format_RGB32);
-    for (int y = 0; y < 8; ++y) {
-        narrow.setPixel(0, y, qRgb(255, 0, 0));
-        narrow.setPixel(1, y, qRgb(0, 0, 255));
-    }
-    QTest::newRow("narrower than the size")
-        << narrow << 4 << 255 << QList<QPoint>{{0, 0}, {3, 3}}
-        << QList<QColor>{{255, 0, 0}, {0, 0, 255}};
-
-    QTest::newRow("not a picture gives gray")
-        << QImage() << 6 << 235 << QList<QPoint>{{0, 0}, {5, 5}}
-        << QList<QColor>{QColor(Qt::gray), QColor(Qt::gray)};
-}
-
-void tst_ImageSelectionView::placeholderIcon()
-{
-    QFETCH(QImage, icon);
-    QFETCH(int, size);
-    QFETCH(int, brightness);
-    QFETCH(QList<QPoint>, points);
-    QFETCH(QList<QColor>, colours);
-    TempFolder folder;
-    const QString path = folder.filePath(QStringLiteral("icon.png"));
-    QVERIFY(icon.isNull() ? writeFile(path, "no picture here") : icon.save(path, "PNG"));
-
-    QPixmap pixmap;
-    loadPlaceholderIcon(path, pixmap, size, brightness);
-    QCOMPARE(pixmap.size(), QSize(size, size));
-    const QImage result = pixmap.toImage();
-    for (qsizetype i = 0; i < points.size(); ++i)
-        QCOMPARE(QColor(result.pixel(points.at(i))), colours.at(i));
 }
 
 void tst_ImageSelectionView::placeholdersFirstThenThumbnailsInOrder()
@@ -477,39 +287,6 @@ void tst_ImageSelectionView::missingIconGivesGray()
     QVERIFY(isNear(centreOf(iconImage(view.item(1))), dimmed(audioIconColour)));
 }
 
-void tst_ImageSelectionView::previewOrientation_data()
-{
-    QTest::addColumn<int>("orientation"); // the EXIF value, 0 for no EXIF block
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<QPoint>("dark");   // where the stored picture's left (black) half ends up
-    QTest::addColumn<QPoint>("bright");
-    QTest::newRow("no EXIF") << 0 << QSize(40, 20) << QPoint(5, 10) << QPoint(35, 10);
-    QTest::newRow("normal") << 1 << QSize(40, 20) << QPoint(5, 10) << QPoint(35, 10);
-    QTest::newRow("180") << 3 << QSize(40, 20) << QPoint(35, 10) << QPoint(5, 10);
-    QTest::newRow("90 clockwise") << 6 << QSize(20, 40) << QPoint(10, 5) << QPoint(10, 35);
-    QTest::newRow("270 clockwise") << 8 << QSize(20, 40) << QPoint(10, 35) << QPoint(10, 5);
-}
-
-void tst_ImageSelectionView::previewOrientation()
-{
-    QFETCH(int, orientation);
-    QFETCH(QSize, size);
-    QFETCH(QPoint, dark);
-    QFETCH(QPoint, bright);
-    QImage stored = solid(Qt::white, 160, 80);
-    QPainter(&stored).fillRect(0, 0, 80, 80, Qt::black);
-    QByteArray jpeg = encoded(stored, "JPEG");
-    if (orientation != 0)
-        jpeg = withOrientation(jpeg, quint16(orientation));
-    TempFolder folder;
-    QVERIFY(writeFile(folder.filePath(QStringLiteral("turned.jpg")), jpeg));
-
-    const QImage preview = loadPreviewImage(folder.filePath(QStringLiteral("turned.jpg")), 40);
-    QCOMPARE(preview.size(), size);
-    QVERIFY2(qGray(preview.pixel(dark)) < 40, colourText(preview.pixel(dark)));
-    QVERIFY2(qGray(preview.pixel(bright)) > 215, colourText(preview.pixel(bright)));
-}
-
 void tst_ImageSelectionView::cameraPhotoUpright()
 {
     TempFolder folder;
@@ -636,104 +413,85 @@ void tst_ImageSelectionView::destroyedWhileWorking()
     QCOMPARE(made, thumbnailsMade);
 }
 
-void tst_ImageSelectionView::previewLimits_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content"); // empty: a large picture made on first use
-    QTest::addColumn<int>("box");
-    QTest::addColumn<QSize>("size");         // invalid: no preview
-    QTest::newRow("48 megapixel JPEG") << "large.jpg" << QByteArray() << 75 << QSize(75, 56);
-    QTest::newRow("48 megapixel PNG") << "large.png" << QByteArray() << 200 << QSize(200, 150);
-    QTest::newRow("size not a multiple of 8")
-        << "odd.jpg" << encoded(gradient(1023, 767), "JPEG") << 75 << QSize(75, 56);
-    QTest::newRow("smaller than the box is enlarged")
-        << "small.jpg" << encoded(gradient(30, 20), "JPEG") << 75 << QSize(75, 50);
-    QTest::newRow("JPEG claiming 900 megapixels") << "huge.jpg" << jpegClaiming(30000, 30000)
-                                                  << 75 << QSize();
-    QTest::newRow("PNG claiming 100000 x 100000") << "huge.png" << pngClaiming(100000, 100000)
-                                                  << 75 << QSize();
-    QTest::newRow("not a picture") << "junk.jpg" << QByteArray("\xff\xd8junk", 6) << 75 << QSize();
-    QTest::newRow("empty box") << "odd.jpg" << encoded(gradient(64, 48), "JPEG") << 0 << QSize();
-}
-
-void tst_ImageSelectionView::previewLimits()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, content);
-    QFETCH(int, box);
-    QFETCH(QSize, size);
-    TempFolder folder;
-    QString path = folder.filePath(name);
-    if (content.isEmpty())
-        path = largeFile(name);
-    else
-        QVERIFY(writeFile(path, content));
-    QVERIFY(!path.isEmpty());
-    const int limit = QImageReader::allocationLimit();
-
-    const QImage preview = loadPreviewImage(path, box);
-    QCOMPARE(preview.size(), size.isValid() ? size : QSize(0, 0));
-    QCOMPARE(QImageReader::allocationLimit(), limit);
-}
-
 void tst_ImageSelectionView::largePhotoGetsThumbnail()
 {
-    const QString path = largeFile(QStringLiteral("large.jpg"));
-    QVERIFY(!path.isEmpty());
-    QDir dir(QFileInfo(path).absolutePath());
+    TempFolder folder;
+    QVERIFY(gradient(8000, 6000).save(folder.filePath(QStringLiteral("large.jpg")), "JPEG", 80));
+    QDir dir(folder.path());
     ImageSelectionView view(dir);
     view.setFiles({QStringLiteral("large.jpg")});
     QTRY_VERIFY(view.isIdle());
     QCOMPARE(view.cachedThumbnail(QStringLiteral("large.jpg")).size(), QSize(75, 56));
 }
 
-
-// Every camera sample decodes at the size its truth table gives, and its preview keeps
-// that shape, turned upright by the EXIF orientation.
-void tst_ImageSelectionView::cameraSamples_data()
+// The page lists a name that is not UTF-8 as text holding lone surrogates; the view hands
+// it on unchanged, so the file is found by its bytes.
+void tst_ImageSelectionView::nameByExactBytes()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("orientation");
-    QTest::addColumn<QSize>("size");
-    QFile truth(samples + QStringLiteral("/truth.tsv"));
-    QVERIFY2(truth.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(truth.fileName()));
-    const QList<QByteArray> header = truth.readLine().trimmed().split('\t');
-    const qsizetype file = header.indexOf("file"), orientation = header.indexOf("orientation_degrees"),
-                    width = header.indexOf("width"), height = header.indexOf("height");
-    QVERIFY(file >= 0 && orientation >= 0 && width >= 0 && height >= 0);
-    while (!truth.atEnd()) {
-        const QList<QByteArray> row = truth.readLine().trimmed().split('\t');
-        if (row.size() < header.size())
-            continue;
-        const QString name = QString::fromUtf8(row.at(file));
-        QTest::newRow(row.at(file).constData())
-            << name << row.at(orientation).toInt() << QSize(row.at(width).toInt(), row.at(height).toInt());
-    }
+    TempFolder folder;
+    const QByteArray bytes = QFile::encodeName(folder.path()) + "/Urlaub_M\xfcnchen.jpg";
+    const QByteArray content = encoded(solid(photoColours.at(0)));
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+    const QString name = decodeFileName(bytes).section(u'/', -1);
+    QVERIFY(name.contains(QChar(0xDCFC)));
+
+    QDir dir(folder.path());
+    ImageSelectionView view(dir);
+    view.setFiles({name});
+    QTRY_VERIFY(view.isIdle());
+    const QRgb shown = centreOf(iconImage(view.item(0)));
+    QVERIFY2(isNear(shown, photoColours.at(0)), colourText(shown));
 }
 
-void tst_ImageSelectionView::cameraSamples()
+// A cache of room for three thumbnails: the first three of a selection are made at once,
+// the others when they come on screen, pushing out the least recently shown; whatever
+// the screen shows, the cache stays within its budget and the view comes to rest.
+void tst_ImageSelectionView::cacheStaysWithinBudget()
 {
-    QFETCH(QString, name);
-    QFETCH(int, orientation);
-    QFETCH(QSize, size);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(name);
-    QVERIFY(QFile::copy(samples + u'/' + name, path));
+    PhotoFolder photos(8);
+    ImageSelectionView view(photos.dir);
+    view.setCacheBudget(qint64(3.5 * 75 * 56 * 4));
+    view.setFiles(photos.names);
+    QTRY_VERIFY(view.isIdle());
+    QStringList cached;
+    auto cachedNames = [&] {
+        cached.clear();
+        for (const QString &name : std::as_const(photos.names)) {
+            if (!view.cachedThumbnail(name).isNull())
+                cached << name;
+        }
+        return cached;
+    };
+    QCOMPARE(cachedNames(), photos.names.mid(0, 3));
 
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QCOMPARE(reader.read().size(), size);
+    // About one item on screen at a time.
+    view.resize(110, 110);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.scrollToItem(view.item(7));
+    QTRY_VERIFY(!view.cachedThumbnail(photos.names.at(7)).isNull());
+    QTRY_VERIFY(view.isIdle());
+    QVERIFY(view.cachedBytes() <= view.cacheBudget());
+    QVERIFY2(cachedNames().size() <= 3, qPrintable(cached.join(' ')));
+    const QRgb shown = centreOf(iconImage(view.item(7)));
+    QVERIFY2(isNear(shown, photoColours.at(7)), colourText(shown));
 
-    const QImage preview = loadPreviewImage(path, 200);
-    QVERIFY(!preview.isNull());
-    const QSize upright = orientation == 90 || orientation == 270 ? size.transposed() : size;
-    QCOMPARE(std::max(preview.width(), preview.height()), 200);
-    // The shape survives the reduced decoding and the fitting, to a pixel of rounding.
-    const double expected = double(upright.width()) / upright.height();
-    const double got = double(preview.width()) / preview.height();
-    QVERIFY2(std::abs(got - expected) <= expected * 2.0 / std::min(preview.width(), preview.height()),
-             qPrintable(QStringLiteral("%1x%2 for %3x%4").arg(preview.width()).arg(preview.height())
-                            .arg(upright.width()).arg(upright.height())));
+    // One pushed out is made again when it comes back on screen.
+    int gone = 0;
+    while (gone < 3 && cached.contains(photos.names.at(gone)))
+        ++gone;
+    QVERIFY2(gone < 3, qPrintable(cached.join(' ')));
+    view.scrollToItem(view.item(gone));
+    QTRY_VERIFY(!view.cachedThumbnail(photos.names.at(gone)).isNull());
+    QVERIFY(view.cachedBytes() <= view.cacheBudget());
+
+    // A screen showing more than the cache holds: no end of making and pushing out.
+    view.resize(1000, 1000);
+    QTRY_VERIFY(view.isIdle());
+    QVERIFY(view.cachedBytes() <= view.cacheBudget());
 }
 
 QTEST_MAIN(tst_ImageSelectionView)

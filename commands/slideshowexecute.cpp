@@ -78,7 +78,8 @@ QSize uprightImageSize(const QString &path)
         size = reader.read().size(); // a format that tells no size before decoding
     if (!size.isValid() || size.isEmpty())
         return QSize(0, 0);
-    const int orientation = exifOrientation(path);
+    // The same open file, read by position, so the file is opened once.
+    const int orientation = readExifInfo(int(file.handle())).orientation;
     return orientation == 90 || orientation == 270 ? size.transposed() : size;
 }
 

@@ -140,11 +140,6 @@ Picture failed(Picture picture, Picture::Failure failure)
 
 } // namespace
 
-int boundedPictureSize(int stored)
-{
-    return qBound(1, stored, 1000);
-}
-
 Picture readPicture(const QString &path, const PictureRequest &request)
 {
     using Mode = PictureRequest::Mode;

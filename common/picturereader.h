@@ -72,11 +72,6 @@ Picture readPicture(const QString &path, const PictureRequest &request);
 // an icon smaller than size samples single source pixels instead of empty blocks.
 void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int brightness);
 
-// A picture size read from the settings, kept within 1 to 1000 pixels: a hand-edited
-// store, or the settings dialog while a number is half typed, can hold any number, and a
-// stray value must not ask for a gigantic or an empty picture.
-int boundedPictureSize(int stored);
-
 // The four placeholders of the views, one per kind of file, made from the icon files in
 // the program's folder.
 class PlaceholderSet

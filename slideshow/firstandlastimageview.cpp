@@ -12,7 +12,7 @@ namespace {
 
 int imageSizeSetting()
 {
-    return boundedPictureSize(readFirstAndLastImageSize());
+    return readBoundedFirstAndLastImageSize();
 }
 
 } // namespace

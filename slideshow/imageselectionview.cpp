@@ -16,7 +16,7 @@ namespace {
 
 int iconSizeSetting()
 {
-    return boundedPictureSize(readImageIconSize());
+    return readBoundedImageIconSize();
 }
 
 // What a cache entry costs beyond its pixels (the icon, the key, the entry itself), so

@@ -184,6 +184,11 @@ void tst_FirstAndLastImageView::resetSize()
     strip.view.showFirst(QStringLiteral("clip.mp4"));
     QCOMPARE(strip.first->pixmap().size(), QSize(120, 120));
     QVERIFY(isNear(centreOf(strip.first->pixmap()), videoIconColour, 4));
+
+    // A cleared size field stores 0; the view keeps to the dialog's smallest size.
+    writeFirstAndLastImageSize(0);
+    strip.view.resetSize();
+    QCOMPARE(strip.view.minimumHeight(), minFirstAndLastImageSize);
 }
 
 QTEST_MAIN(tst_FirstAndLastImageView)

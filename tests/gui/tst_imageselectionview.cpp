@@ -377,6 +377,11 @@ void tst_ImageSelectionView::resetIcons()
     QVERIFY(isNear(centreOf(iconImage(view.item(1))), dimmed(videoIconColour)));
     QTRY_VERIFY(view.isIdle());
     QCOMPARE(view.cachedThumbnail(photo).size(), QSize(40, 30));
+
+    // A cleared size field stores 0; the view keeps to the dialog's smallest size.
+    writeImageIconSize(0);
+    view.resetIcons();
+    QCOMPARE(view.iconSize(), QSize(minImageIconSize, minImageIconSize));
 }
 
 void tst_ImageSelectionView::destroyedWhileWorking_data()

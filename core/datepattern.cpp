@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -140,4 +141,49 @@ QString datePartExpression(DatePartExpression kind, int patternLength)
         return QStringLiteral("^.{%1}(.+)%2\\z").arg(n, ext);
     }
     return {};
+}
+
+DatePartSplitter::DatePartSplitter(DatePartExpression kind, int patternLength)
+    : m_expression(kregex(datePartExpression(kind, std::max(patternLength, 0))))
+    , m_patternLength(patternLength)
+{
+}
+
+QStringList DatePartSplitter::split(const QString &name) const
+{
+    if (m_patternLength < 0)
+        return {};
+    // The expression engine reads whole code points, and matches nothing at all in text
+    // that is not valid UTF-16 (a lone surrogate, as a kept byte is). So it sees a copy
+    // of the same length: every surrogate of the date part, and every lone one, becomes
+    // one U+FFFD, which "." matches and the extension class does not; the groups' places
+    // then hold in the name itself.
+    const QChar *units = name.constData();
+    const qsizetype size = name.size();
+    qsizetype first = 0;
+    while (first < size && !units[first].isSurrogate())
+        ++first;
+    QString copy;
+    if (first < size) {
+        copy = name;
+        QChar *out = copy.data();
+        for (qsizetype i = first; i < size; ++i) {
+            if (!out[i].isSurrogate())
+                continue;
+            if (i >= m_patternLength && out[i].isHighSurrogate() && i + 1 < size && out[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    const QRegularExpressionMatch found = m_expression.match(first < size ? copy : name);
+    if (!found.hasMatch())
+        return {};
+    QStringList groups;
+    const int count = m_expression.captureCount();
+    groups.reserve(count);
+    for (int group = 1; group <= count; ++group)
+        groups << name.mid(found.capturedStart(group), found.capturedLength(group));
+    return groups;
 }

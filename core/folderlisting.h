@@ -1,6 +1,9 @@
 // Reading a folder's names, fast enough for folders of tens of thousands of files.
 #pragma once
 
+// Every name comes as decodeFileName (core/filepath.h) gives it: a name that is not valid
+// UTF-8 keeps its bytes, and encodeFileName turns it back into the very same file.
+
 #include <QString>
 #include <QStringList>
 

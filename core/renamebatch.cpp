@@ -8,10 +8,10 @@
 #include "core/renamebatch.h"
 
 #include "core/constants.h"
+#include "core/filepath.h"
 #include "core/folderlisting.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -81,7 +81,7 @@ bool renameAtNoReplace(int folder, const char *source, const char *target, QStri
 bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason)
 {
 #ifdef Q_OS_UNIX
-    return renameAtByLookup(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData(),
+    return renameAtByLookup(AT_FDCWD, encodeFileName(from).constData(), encodeFileName(to).constData(),
                             reason);
 #else
     // Elsewhere QDir::rename asks the system for a rename that refuses an existing
@@ -103,7 +103,7 @@ bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *re
 bool renameNoReplace(const QString &from, const QString &to, QString *reason)
 {
 #ifdef Q_OS_LINUX
-    return renameAtNoReplace(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData(),
+    return renameAtNoReplace(AT_FDCWD, encodeFileName(from).constData(), encodeFileName(to).constData(),
                              reason);
 #else
     return renameNoReplaceByLookup(from, to, reason);
@@ -120,7 +120,7 @@ FolderRenamer::FolderRenamer(const QString &folderPath) : m_folderPath(folderPat
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
     if (!folderPath.isEmpty())
-        m_folder = ::open(QFile::encodeName(folderPath).constData(), flags);
+        m_folder = ::open(encodeFileName(folderPath).constData(), flags);
 #endif
 }
 
@@ -136,8 +136,8 @@ bool FolderRenamer::rename(const QString &fromName, const QString &toName, QStri
 {
 #ifdef Q_OS_UNIX
     if (m_folder >= 0) {
-        const QByteArray source = QFile::encodeName(fromName);
-        const QByteArray target = QFile::encodeName(toName);
+        const QByteArray source = encodeFileName(fromName);
+        const QByteArray target = encodeFileName(toName);
 #ifdef Q_OS_LINUX
         return renameAtNoReplace(m_folder, source.constData(), target.constData(), reason);
 #else
@@ -196,10 +196,14 @@ std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStrin
             return NameClash{oldName, newName,
                              QStringLiteral("a file name can't be empty, \".\" or \"..\", or hold \"/\"")};
         // A leftover of an interrupted batch would make phase one fail; worse, phase two
-        // must never take the older file for this one.
+        // must never take the older file for this one. The user asked for the new name, not
+        // for the temporary one, so the message says what is in the way.
         const QString temporaryName = oldName + Kestrune::temporarySuffix;
         if (present.contains(temporaryName))
-            return NameClash{oldName, temporaryName, QString()};
+            return NameClash{oldName, newName,
+                             QStringLiteral("\"%1\" is left over from an interrupted rename and must be "
+                                            "dealt with first").arg(temporaryName),
+                             temporaryName};
         if (others.contains(newName) || planned.contains(newName) || temporaryNames.contains(newName))
             return NameClash{oldName, newName, QString()};
         planned.insert(newName);

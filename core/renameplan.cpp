@@ -1,6 +1,7 @@
 // Rename plans: the old and new names of every name edit, computed without touching disk.
 #include "core/renameplan.h"
 
+#include "core/datepattern.h"
 #include "core/filename.h"
 
 #include <QDate>
@@ -172,20 +173,15 @@ RenamePlan planReplace(const QStringList &names, int patternLength, const QStrin
                        const QString &replacement, Qt::CaseSensitivity cs)
 {
     PlanBuilder builder;
-    if (search.isEmpty() || patternLength < 0)
+    if (search.isEmpty())
         return builder.take();
+    const DatePartSplitter splitter(DatePartExpression::DatePartRestExtension, patternLength);
     for (const QString &name : names) {
-        // The split of "^(.{n})(.+)(\.[\d\w]+)\z", done by hand so that the date part is
-        // counted in the same UTF-16 units as the pattern (the expression would count a
-        // character outside the basic plane once).
-        const qsizetype dot = extensionDot(name);
-        if (dot <= patternLength)
+        QStringList parts = splitter.split(name); // date part, middle, extension
+        if (parts.isEmpty() || !parts.at(1).contains(search, cs))
             continue;
-        QString middle = name.mid(patternLength, dot - patternLength);
-        if (!middle.contains(search, cs))
-            continue;
-        middle.replace(search, replacement, cs);
-        builder.add(name, name.left(patternLength) + middle + name.mid(dot));
+        parts[1].replace(search, replacement, cs);
+        builder.add(name, parts.join(QString()));
     }
     return builder.take();
 }
@@ -207,6 +203,8 @@ std::optional<qint32> shiftSeconds(qint64 days, qint64 hours, qint64 minutes, qi
 RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 seconds)
 {
     PlanBuilder builder;
+    // The rest: all that follows the date part, empty for a name that is no longer.
+    const DatePartSplitter splitter(DatePartExpression::AfterDatePart, int(pattern.size()));
     for (const QString &name : names) {
         DateFields date;
         if (!parseDateName(name, pattern, date)) {
@@ -233,7 +231,7 @@ RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 se
         const QDate day = shifted.date();
         const QTime time = shifted.time();
         const DateFields moved{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
-        builder.add(name, formatDateName(pattern, moved) + name.mid(pattern.size()));
+        builder.add(name, formatDateName(pattern, moved) + splitter.split(name).value(0));
     }
     return builder.take();
 }
@@ -242,16 +240,21 @@ RenamePlan planConvertPattern(const QStringList &names, const QString &fromPatte
                               const QString &toPattern)
 {
     PlanBuilder builder;
+    const int length = int(fromPattern.size());
+    const DatePartSplitter withExtension(DatePartExpression::DatePartOptRestExtension, length);
+    const DatePartSplitter withoutExtension(DatePartExpression::AfterDatePart, length);
     for (const QString &name : names) {
         DateFields date;
         if (!parseDateName(name, fromPattern, date)) {
             builder.skip(name, QStringLiteral("the name does not start with a date in the pattern %1").arg(fromPattern));
             continue;
         }
-        // Rest and extension of "^(.{n})(.*)(\.[\d\w]+)\z" are carried over as they stand,
-        // so together they are all that follows the date part; a name without extension
-        // keeps that whole text too instead of losing it.
-        builder.add(name, formatDateName(toPattern, date) + name.mid(fromPattern.size()));
+        // Rest and extension are carried over as they stand. A name without extension
+        // keeps all that follows its date part instead of losing it.
+        const QStringList parts = withExtension.split(name);
+        const QString rest = parts.isEmpty() ? withoutExtension.split(name).value(0)
+                                             : parts.at(1) + parts.at(2);
+        builder.add(name, formatDateName(toPattern, date) + rest);
     }
     return builder.take();
 }

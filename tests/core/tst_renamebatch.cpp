@@ -133,7 +133,7 @@ void tst_RenameBatch::clashes_data()
     QTest::addColumn<L>("oldNames");
     QTest::addColumn<L>("newNames");
     QTest::addColumn<L>("folder");
-    QTest::addColumn<L>("clash"); // old and new name of the clash, or empty
+    QTest::addColumn<L>("clash"); // old and new name of the clash and any leftover, or empty
 
     const L ab{"a.jpg", "b.jpg"};
     QTest::newRow("empty batch") << L{} << L{} << ab << L{};
@@ -147,7 +147,7 @@ void tst_RenameBatch::clashes_data()
     QTest::newRow("same new name twice") << ab << L{"c.jpg", "c.jpg"} << ab << L{"b.jpg", "c.jpg"};
     QTest::newRow("temporary name left over")
         << ab << L{"x.jpg", "y.jpg"} << L{"a.jpg", "b.jpg", "b.jpg.KestruneTmp"}
-        << L{"b.jpg", "b.jpg.KestruneTmp"};
+        << L{"b.jpg", "y.jpg", "b.jpg.KestruneTmp"};
     QTest::newRow("new name is a temporary name of the batch")
         << ab << L{"b.jpg.KestruneTmp", "c.jpg"} << ab << L{"a.jpg", "b.jpg.KestruneTmp"};
     // Appended or replaced text typed by the user can make a name that is no file name;
@@ -158,6 +158,9 @@ void tst_RenameBatch::clashes_data()
     QTest::newRow("first clash in batch order")
         << L{"a.jpg", "b.jpg", "c.jpg"} << L{"x.jpg", "z.jpg", "y.jpg"}
         << L{"a.jpg", "b.jpg", "c.jpg", "c.jpg.KestruneTmp", "z.jpg"} << L{"b.jpg", "z.jpg"};
+    // Only the batch's own temporary names count; one of a file outside it is no leftover.
+    QTest::newRow("temporary name of a file outside the batch")
+        << L{"a.jpg"} << L{"x.jpg"} << L{"a.jpg", "b.jpg", "b.jpg.KestruneTmp"} << L{};
 }
 
 void tst_RenameBatch::clashes()
@@ -169,8 +172,12 @@ void tst_RenameBatch::clashes()
 
     const std::optional<NameClash> found = findNameClash(oldNames, newNames, folder);
     QCOMPARE(found.has_value(), !clash.isEmpty());
-    if (found)
-        QCOMPARE((L{found->oldName, found->newName}), clash);
+    if (found) {
+        L got{found->oldName, found->newName};
+        if (!found->leftoverName.isEmpty())
+            got << found->leftoverName;
+        QCOMPARE(got, clash);
+    }
 }
 
 void tst_RenameBatch::noReplace_data()
@@ -279,12 +286,14 @@ void tst_RenameBatch::executeOnDisk_data()
     // The swap must never take the older temporary file for a.jpg.
     QTest::newRow("temporary name left over")
         << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"b.jpg", "a.jpg"} << QString()
-        << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
+        << "Can't rename \"a.jpg\" to \"b.jpg\": \"a.jpg.KestruneTmp\" is left over from an interrupted "
+           "rename and must be dealt with first"
         << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << ab;
     // No file waits, so no temporary name is used and the older file stays as it is.
     QTest::newRow("temporary name left over, no file waits")
         << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"x.jpg", "y.jpg"} << QString()
-        << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
+        << "Can't rename \"a.jpg\" to \"x.jpg\": \"a.jpg.KestruneTmp\" is left over from an interrupted "
+           "rename and must be dealt with first"
         << L{"x.jpg:a.jpg", "y.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << L{};
     // b.jpg waits under the name a.jpg asks for: a.jpg must not take it.
     QTest::newRow("new name is a temporary name of the batch")

@@ -1,5 +1,6 @@
 // File order, folder listing, and grouping of companion files.
 #include "core/datepattern.h"
+#include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/kregex.h"
 #include "core/mediakinds.h"
@@ -7,9 +8,13 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Groups = QList<QStringList>;
 
@@ -138,6 +143,7 @@ private slots:
 
     void listsFilesOnly();
     void listsNothingForMissingFolder();
+    void listsExactBytes();
 
     void grouping_data();
     void grouping();
@@ -256,6 +262,33 @@ void tst_FileOrder::listsNothingForMissingFolder()
     QCOMPARE(listFolderFiles(folder.filePath("missing")), QStringList());
     QCOMPARE(listFolderFiles(folder.filePath("a.jpg")), QStringList());
     QCOMPARE(listFolderFiles(QString()), QStringList());
+}
+
+// Names that are not UTF-8 come back as the very bytes they are, also from a folder whose
+// own name is not UTF-8, and never as the names that merely show alike.
+void tst_FileOrder::listsExactBytes()
+{
+    TempFolder folder;
+    const QString sub = folder.filePath(decodeFileName("Ordner_\xe4"));
+    QCOMPARE(::mkdir(encodeFileName(sub).constData(), 0700), 0);
+    QStringList names{decodeFileName("Urlaub_M\xfcnchen.jpg"), decodeFileName("bad\xff\xfe.jpg"),
+                      QStringLiteral("bad\uFFFD\uFFFD.jpg")};
+    const auto removeAll = qScopeGuard([&] {
+        for (const QString &name : std::as_const(names))
+            ::unlink(encodeFileName(sub + u'/' + name).constData());
+        ::rmdir(encodeFileName(sub).constData());
+    });
+    for (const QString &name : std::as_const(names))
+        QVERIFY(folder.add(QFileInfo(sub).fileName() + u'/' + name));
+    names.sort();
+
+    QStringList files = listFolderFiles(sub);
+    files.sort();
+    QCOMPARE(files, names);
+    QStringList entries = listFolderEntryNames(sub);
+    entries.sort();
+    QCOMPARE(entries, names);
+    QVERIFY(listFolderEntryNames(folder.path()).contains(QFileInfo(sub).fileName()));
 }
 
 void tst_FileOrder::grouping_data()

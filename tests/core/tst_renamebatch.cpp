@@ -3,6 +3,8 @@
 // folder's exact contents.
 #include "core/renamebatch.h"
 
+#include "core/filepath.h"
+#include "core/folderlisting.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
 
@@ -11,9 +13,8 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 using L = QStringList;
 
@@ -30,7 +31,7 @@ bool fill(const TempFolder &folder, const QStringList &names)
         else if (name.endsWith(QLatin1Char('@')))
             made = QFile::link(QStringLiteral("nowhere.jpg"), folder.filePath(name.chopped(1)));
         else
-            made = folder.add(name, {}, name.toUtf8());
+            made = folder.add(name, {}, encodeFileName(name));
         if (!made)
             return false;
     }
@@ -38,22 +39,31 @@ bool fill(const TempFolder &folder, const QStringList &names)
 }
 
 // The folder's whole state, sorted: "name:content" per file, "name/" per folder,
-// "name@" per symbolic link.
-QStringList snapshot(const TempFolder &folder)
+// "name@" per symbolic link; names that are not UTF-8 by their exact bytes.
+QStringList snapshot(const QString &folderPath)
 {
     QStringList list;
-    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::Hidden
-                                                                    | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : entries) {
-        if (info.isSymLink())
-            list << info.fileName() + QLatin1Char('@');
-        else if (info.isDir())
-            list << info.fileName() + QLatin1Char('/');
-        else
-            list << info.fileName() + QLatin1Char(':') + QString::fromUtf8(folder.contents(info.fileName()));
+    for (const QString &name : listFolderEntryNames(folderPath)) {
+        const QString path = folderPath + QLatin1Char('/') + name;
+        struct stat info;
+        if (::lstat(encodeFileName(path).constData(), &info) != 0) {
+            list << name + QLatin1Char('?');
+        } else if (S_ISLNK(info.st_mode)) {
+            list << name + QLatin1Char('@');
+        } else if (S_ISDIR(info.st_mode)) {
+            list << name + QLatin1Char('/');
+        } else {
+            QFile file;
+            list << name + QLatin1Char(':') + (openForReading(file, path) ? decodeFileName(file.readAll()) : QString());
+        }
     }
     list.sort();
     return list;
+}
+
+QStringList snapshot(const TempFolder &folder)
+{
+    return snapshot(folder.path());
 }
 
 } // namespace
@@ -266,6 +276,21 @@ void tst_RenameBatch::executeOnDisk_data()
     QTest::newRow("empty batch") << ab << L{} << L{} << QString() << QString() << untouched2 << L{};
     QTest::newRow("case only differs from a file outside")
         << ab << L{"b.jpg"} << L{"A.jpg"} << QString() << QString() << L{"A.jpg:b.jpg", "a.jpg:a.jpg"} << L{};
+
+    // Each name is its exact bytes: a name that is not UTF-8 is never taken for the file
+    // whose name shows alike, not even while both wait under temporary names.
+    const QString latin1 = decodeFileName("Urlaub_M\xfcnchen.jpg");
+    const QString bad = decodeFileName("bad\xff\xfe.jpg");
+    const QString twin = QStringLiteral("bad\uFFFD\uFFFD.jpg");
+    QTest::newRow("names that are not UTF-8")
+        << L{latin1, bad, twin} << L{latin1, bad} << L{"x.jpg", "y.jpg"} << QString() << QString()
+        << L{"x.jpg:" + latin1, "y.jpg:" + bad, twin + ':' + twin} << L{};
+    QTest::newRow("look-alikes swap") << L{bad, twin} << L{bad, twin} << L{twin, bad} << QString() << QString()
+                                      << L{bad + ':' + twin, twin + ':' + bad} << L{};
+    QTest::newRow("look-alike taken outside")
+        << L{bad, twin} << L{bad} << L{twin} << QString()
+        << "Rename conflict: can't rename \"" + bad + "\" to \"" + twin + '"' << L{bad + ':' + bad, twin + ':' + twin}
+        << L{bad};
 
     // Refused by the check; executed anyway, the batch still replaces nothing.
     QTest::newRow("taken outside") << ab << L{"b.jpg"} << L{"a.jpg"} << QString()

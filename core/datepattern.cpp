@@ -4,6 +4,7 @@
 #include "core/settings.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +42,19 @@ int decimalDigits(qint64 value)
 int DateClock::currentYear()
 {
     const int pinned = yearOverride.load();
-    return pinned != 0 ? pinned : QDate::currentDate().year();
+    if (pinned != 0)
+        return pinned;
+    // The local date costs a time zone conversion, and a folder's names are read by the ten
+    // thousand: the year of the same second is asked only once. The year is stored before
+    // its second, so whoever sees the second sees its year.
+    static std::atomic<qint64> askedAt{std::numeric_limits<qint64>::min()};
+    static std::atomic<int> year{0};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (askedAt.load() != now) {
+        year.store(QDate::currentDate().year());
+        askedAt.store(now);
+    }
+    return year.load();
 }
 
 void DateClock::setCurrentYearForTesting(int year)

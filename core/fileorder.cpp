@@ -13,21 +13,6 @@
 
 namespace {
 
-// Lower-cases first and splits afterwards: lower-casing may change a name's length
-// (a dotted capital I becomes two code units), so the split must see the lower-cased text.
-void splitLowered(const QString &name, QString &base, QString &extension)
-{
-    const QString lowered = name.toLower();
-    const qsizetype dot = extensionDot(lowered);
-    if (dot < 0) {
-        base.clear();
-        extension.clear();
-        return;
-    }
-    base = lowered.left(dot);
-    extension = lowered.mid(dot);
-}
-
 // The text before a final ".jpg" or ".jpeg" (letter case ignored, at least one character
 // before the dot), or a null text when the name does not end so. Only such names head a
 // group. No character outside ASCII folds to j, p, e or g, so an ASCII test is exact.
@@ -65,13 +50,34 @@ QString digitsOnly(const QString &text)
     return digits;
 }
 
+bool isLowerCaseAudioFile(QStringView lowered)
+{
+    static const QStringList extensions = [] {
+        QStringList list;
+        for (const QString &extension : audioExtensions())
+            list << extension.toLower();
+        return list;
+    }();
+    for (const QString &extension : extensions) {
+        if (lowered.endsWith(extension))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FileOrderKey fileOrderKey(const QString &name)
 {
     FileOrderKey key;
-    splitLowered(name, key.base, key.extension);
-    key.audio = isAudioFile(name);
+    // Lower-cases first and splits afterwards: lower-casing may change a name's length (a
+    // dotted capital I becomes two code units), so the split must see the lower-cased text.
+    key.lowered = name.toLower();
+    key.dot = extensionDot(key.lowered);
+    // The lower-cased name ends in a lower-case audio extension exactly when the name ends
+    // in it ignoring case (no character outside ASCII lowers or folds to one of those
+    // letters or digits), and the exact test is much the quicker one.
+    key.audio = isLowerCaseAudioFile(key.lowered);
     return key;
 }
 
@@ -79,11 +85,11 @@ bool operator<(const FileOrderKey &a, const FileOrderKey &b)
 {
     // A case-sensitive compare orders by UTF-16 code units, as QString's operator< does;
     // one pass over the bases instead of an equality test and then a second one.
-    if (const int order = a.base.compare(b.base); order != 0)
+    if (const int order = a.base().compare(b.base()); order != 0)
         return order < 0;
     if (a.audio != b.audio)
         return a.audio;
-    return a.extension < b.extension;
+    return a.extension().compare(b.extension()) < 0;
 }
 
 bool fileNameLessThan(const QString &a, const QString &b)
@@ -102,7 +108,7 @@ void sortFileNames(QStringList &names)
     QStringList sorted;
     sorted.reserve(names.size());
     for (const auto &entry : keyed)
-        sorted.append(names.at(entry.second));
+        sorted.append(std::move(names[entry.second]));
     names = std::move(sorted);
 }
 

@@ -172,22 +172,34 @@ QString NameClash::message() const
 std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStringList &newNames,
                                        const QStringList &folderFiles)
 {
+    const QLatin1StringView suffix = Kestrune::temporarySuffix;
     // The files that stay where they are: the folder without one occurrence of each old name.
+    // One table for the whole folder, hashed once per name; temporary names are looked at
+    // by what they end with, not made for every file of the batch.
     QHash<QString, int> others;
-    for (const QString &name : folderFiles)
+    others.reserve(folderFiles.size());
+    QSet<QString> leftoversOf; // names whose temporary name is in the folder
+    for (const QString &name : folderFiles) {
         ++others[name];
+        if (name.endsWith(suffix))
+            leftoversOf.insert(name.chopped(suffix.size()));
+    }
     for (const QString &name : oldNames) {
         auto it = others.find(name);
         if (it != others.end() && --it.value() == 0)
             others.erase(it);
     }
-    const QSet<QString> present(folderFiles.cbegin(), folderFiles.cend());
-    QSet<QString> temporaryNames;
-    for (const QString &name : oldNames)
-        temporaryNames.insert(name + Kestrune::temporarySuffix);
+    // Only asked when a new name ends like a temporary name, which a batch hardly ever plans.
+    std::optional<QSet<QString>> oldNameSet;
+    const auto isOldName = [&](QStringView name) {
+        if (!oldNameSet)
+            oldNameSet.emplace(oldNames.cbegin(), oldNames.cend());
+        return oldNameSet->contains(name.toString());
+    };
 
     QSet<QString> planned;
     const qsizetype count = std::min(oldNames.size(), newNames.size());
+    planned.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QString &oldName = oldNames.at(i);
         const QString &newName = newNames.at(i);
@@ -198,15 +210,18 @@ std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStrin
         // A leftover of an interrupted batch would make phase one fail; worse, phase two
         // must never take the older file for this one. The user asked for the new name, not
         // for the temporary one, so the message says what is in the way.
-        const QString temporaryName = oldName + Kestrune::temporarySuffix;
-        if (present.contains(temporaryName))
+        if (!leftoversOf.isEmpty() && leftoversOf.contains(oldName)) {
+            const QString temporaryName = oldName + suffix;
             return NameClash{oldName, newName,
                              QStringLiteral("\"%1\" is left over from an interrupted rename and must be "
                                             "dealt with first").arg(temporaryName),
                              temporaryName};
-        if (others.contains(newName) || planned.contains(newName) || temporaryNames.contains(newName))
-            return NameClash{oldName, newName, QString()};
+        }
+        const bool isTemporaryName = newName.endsWith(suffix) && isOldName(QStringView(newName).chopped(suffix.size()));
+        const qsizetype before = planned.size();
         planned.insert(newName);
+        if (planned.size() == before || isTemporaryName || others.contains(newName))
+            return NameClash{oldName, newName, QString()};
     }
     return std::nullopt;
 }
@@ -279,9 +294,6 @@ public:
             }
             m_entries.push_back(std::move(entry));
         }
-        m_entriesByNewName.reserve(count);
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            m_entriesByNewName[m_entries[i].newName].push_back(i);
     }
 
     RenameBatchResult run()
@@ -371,9 +383,15 @@ private:
     }
 
     // The batch file that now carries name as its new name, if any. Looked up by name: a
-    // stopped shift of a whole folder asks once per file.
+    // stopped shift of a whole folder asks once per file. The table is made on the first
+    // question, since a batch that goes well never asks.
     Entry *holderOf(const QString &name)
     {
+        if (m_entriesByNewName.isEmpty()) {
+            m_entriesByNewName.reserve(qsizetype(m_entries.size()));
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                m_entriesByNewName[m_entries[i].newName].push_back(i);
+        }
         const auto found = m_entriesByNewName.constFind(name);
         if (found == m_entriesByNewName.cend())
             return nullptr;
@@ -465,7 +483,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<size_t> m_direct;  // renamed straight to their new names, in batch order
     std::vector<size_t> m_waiting; // through their temporary names, in batch order
-    QHash<QString, std::vector<size_t>> m_entriesByNewName; // in batch order
+    QHash<QString, std::vector<size_t>> m_entriesByNewName; // in batch order; made when first asked
 };
 
 } // namespace

@@ -13,31 +13,59 @@
 #include <QtNumeric>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
 // Collects a plan and keeps its promise: no old name twice, no new name twice. The first
-// name to claim a new name keeps it; a later one is skipped with the reason.
+// name to claim a new name keeps it; a later one is skipped with the reason. Each name is
+// hashed once on its way in.
 class PlanBuilder
 {
 public:
-    bool isNewNameTaken(const QString &newName) const { return m_ownerOfNewName.contains(newName); }
-
-    void add(const QString &oldName, const QString &newName)
+    explicit PlanBuilder(qsizetype expected = 0)
     {
-        if (m_oldNames.contains(oldName)) {
-            skip(oldName, QStringLiteral("the name is listed more than once"));
-            return;
-        }
-        if (const auto owner = m_ownerOfNewName.constFind(newName); owner != m_ownerOfNewName.cend()) {
-            skip(oldName, QStringLiteral("its new name %1 is already the new name of %2")
-                              .arg(newName, owner.value()));
-            return;
-        }
+        m_oldNames.reserve(expected);
+        m_ownerOfNewName.reserve(expected);
+        m_plan.oldNames.reserve(expected);
+        m_plan.newNames.reserve(expected);
+    }
+
+    enum class Outcome { Added, OldNameListed, NewNameTaken };
+
+    // Adds the rename unless the old name is in the plan already or the new name is
+    // another's; then the plan stays as it was and nothing is reported.
+    Outcome tryAdd(const QString &oldName, QString newName)
+    {
+        const qsizetype oldCount = m_oldNames.size();
         m_oldNames.insert(oldName);
-        m_ownerOfNewName.insert(newName, oldName);
+        if (m_oldNames.size() == oldCount)
+            return Outcome::OldNameListed;
+        const qsizetype newCount = m_ownerOfNewName.size();
+        QString &owner = m_ownerOfNewName[newName];
+        if (m_ownerOfNewName.size() == newCount) {
+            m_oldNames.remove(oldName);
+            return Outcome::NewNameTaken;
+        }
+        owner = oldName;
         m_plan.oldNames << oldName;
-        m_plan.newNames << newName;
+        m_plan.newNames << std::move(newName);
+        return Outcome::Added;
+    }
+
+    void add(const QString &oldName, QString newName)
+    {
+        switch (tryAdd(oldName, newName)) {
+        case Outcome::Added:
+            break;
+        case Outcome::OldNameListed:
+            skip(oldName, QStringLiteral("the name is listed more than once"));
+            break;
+        case Outcome::NewNameTaken:
+            skip(oldName, QStringLiteral("its new name %1 is already the new name of %2")
+                              .arg(newName, m_ownerOfNewName.value(newName)));
+            break;
+        }
     }
 
     void skip(const QString &name, const QString &reason) { m_plan.skipped.append({name, reason}); }
@@ -112,53 +140,73 @@ QString dateSuffix(int index, int count)
     return suffix;
 }
 
-RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
-                            const QMap<QString, QStringList> &groups, DateReader reader,
-                            const QString &pattern)
+RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
+                            DateReader reader, const QString &pattern)
 {
+    const qsizetype count = groups.size();
     const QDir folder(folderPath);
     QStringList dateTexts;
-    dateTexts.reserve(heads.size());
+    dateTexts.reserve(count);
+    std::vector<int> indexInDate(size_t(count), 0); // how many heads before it share its date
     QHash<QString, int> countOfDate;
-    for (const QString &head : heads) {
+    countOfDate.reserve(count);
+    qsizetype names = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringList &group = groups.at(i);
+        if (group.isEmpty())
+            continue;
+        names += group.size();
         DateFields date;
-        if (!reader || !reader(folder.filePath(head), date)) {
+        if (!reader || !reader(folder.filePath(group.first()), date)) {
             RenamePlan failed;
-            failed.error = QStringLiteral("Date not found for ") + head;
+            failed.error = QStringLiteral("Date not found for ") + group.first();
             return failed;
         }
         dateTexts << formatDateName(pattern, date);
-        ++countOfDate[dateTexts.last()];
+        indexInDate[size_t(i)] = countOfDate[dateTexts.constLast()]++;
     }
 
     // Equal dates are lettered across the whole selection, not only between neighbours:
     // two heads of one second apart in file order would otherwise get the same name.
-    PlanBuilder builder;
-    QHash<QString, int> usedOfDate;
-    for (qsizetype i = 0; i < heads.size(); ++i) {
-        const QString &dateText = dateTexts.at(i);
-        const int count = countOfDate.value(dateText);
-        const QString stem = dateText + (count > 1 ? dateSuffix(usedOfDate[dateText]++, count) : QString());
-
-        QStringList names = groups.value(heads.at(i));
-        if (names.isEmpty())
-            names << heads.at(i);
-        for (const QString &name : std::as_const(names)) {
+    PlanBuilder builder(names);
+    qsizetype dated = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringList &group = groups.at(i);
+        if (group.isEmpty())
+            continue;
+        const QString &dateText = dateTexts.at(dated++);
+        const int sharing = countOfDate.value(dateText);
+        const QString stem = sharing > 1 ? dateText + dateSuffix(indexInDate[size_t(i)], sharing) : dateText;
+        for (const QString &name : group) {
             const QString extension = extensionOf(name).toLower();
-            QString newName = stem + extension;
             // Lower-casing the extension can make two members alike ("IMG_1.jpg",
             // "img_1.JPG"); the later one is numbered rather than left to clash.
-            for (int number = 2; builder.isNewNameTaken(newName); ++number)
-                newName = stem + QLatin1Char('-') + QString::number(number) + extension;
-            builder.add(name, newName);
+            PlanBuilder::Outcome outcome = builder.tryAdd(name, stem + extension);
+            for (int number = 2; outcome == PlanBuilder::Outcome::NewNameTaken; ++number)
+                outcome = builder.tryAdd(name, stem + QLatin1Char('-') + QString::number(number) + extension);
+            if (outcome == PlanBuilder::Outcome::OldNameListed)
+                builder.skip(name, QStringLiteral("the name is listed more than once"));
         }
     }
     return builder.take();
 }
 
+RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
+                            const QMap<QString, QStringList> &groups, DateReader reader,
+                            const QString &pattern)
+{
+    QList<QStringList> byHead;
+    byHead.reserve(heads.size());
+    for (const QString &head : heads) {
+        const auto group = groups.constFind(head);
+        byHead << (group == groups.cend() || group->isEmpty() ? QStringList{head} : *group);
+    }
+    return planRenameToDate(folderPath, byHead, reader, pattern);
+}
+
 RenamePlan planAppend(const QStringList &names, const QString &text, int patternLength)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
     for (const QString &name : names) {
         const qsizetype dot = extensionDot(name);
         if (dot < 0 || dot < patternLength)
@@ -172,7 +220,7 @@ RenamePlan planAppend(const QStringList &names, const QString &text, int pattern
 RenamePlan planReplace(const QStringList &names, int patternLength, const QString &search,
                        const QString &replacement, Qt::CaseSensitivity cs)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
     if (search.isEmpty())
         return builder.take();
     const DatePartSplitter splitter(DatePartExpression::DatePartRestExtension, patternLength);
@@ -202,7 +250,7 @@ std::optional<qint32> shiftSeconds(qint64 days, qint64 hours, qint64 minutes, qi
 
 RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 seconds)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
     // The rest: all that follows the date part, empty for a name that is no longer.
     const DatePartSplitter splitter(DatePartExpression::AfterDatePart, int(pattern.size()));
     for (const QString &name : names) {
@@ -239,7 +287,7 @@ RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 se
 RenamePlan planConvertPattern(const QStringList &names, const QString &fromPattern,
                               const QString &toPattern)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
     const int length = int(fromPattern.size());
     const DatePartSplitter withExtension(DatePartExpression::DatePartOptRestExtension, length);
     const DatePartSplitter withoutExtension(DatePartExpression::AfterDatePart, length);

@@ -41,6 +41,11 @@ RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
                             const QMap<QString, QStringList> &groups, DateReader reader,
                             const QString &pattern);
 
+// The same with the groups themselves in the file order of their heads (each head first),
+// so that no head is looked up by name; an empty group is left out.
+RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
+                            DateReader reader, const QString &pattern);
+
 // The suffix of the index-th of count heads that share one date (count >= 2): "a".."z"
 // for up to 26; a longer run gives every head the same number of letters, as few as the
 // run allows ("aa", "ab" ... "zz", then "aaa" ...), so the suffixes stay distinct and sort

@@ -231,7 +231,7 @@ void tst_FileOrder::sortMatchesComparator()
         for (qsizetype i = 0; i < fast.size(); ++i) {
             const FileOrderKey f = fileOrderKey(fast.at(i));
             const FileOrderKey s = fileOrderKey(slow.at(i));
-            QVERIFY2(f.base == s.base && f.extension == s.extension && f.audio == s.audio,
+            QVERIFY2(f.base() == s.base() && f.extension() == s.extension() && f.audio == s.audio,
                      qPrintable(fast.join('|') + " / " + slow.join('|')));
         }
     }

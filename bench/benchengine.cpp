@@ -1,0 +1,235 @@
+#include "bench/benchengine.h"
+
+#include "core/capturedate.h"
+#include "core/datepattern.h"
+#include "core/fileorder.h"
+#include "core/renamebatch.h"
+#include "core/renameplan.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <optional>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char *kindName(JpegKind kind)
+{
+    return kind == JpegKind::CameraSized ? "camera-sized" : "tiny";
+}
+
+// A fresh folder of the kind, warmed; empty when it could not be made.
+QString freshFolder(const QString &path, int n, JpegKind kind)
+{
+    removeFolder(path);
+    if (!QDir().mkpath(path) || makeCameraFolder(path, n, kind).isEmpty())
+        return {};
+    warm(path);
+    return path;
+}
+
+// The whole rename to date as the program does it when every unrenamed file is selected,
+// without the user's wait.
+double renameToDateEndToEnd(const QString &folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FolderLists lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
+    // Every row selected: the page hands the groups over in row order.
+    const RenamePlan plan = planRenameToDate(folder, lists.unrenamed, exifDateTimeOriginal, kDefaultDatePattern);
+    RenameBatch batch(folder, plan.oldNames, plan.newNames);
+    if (!plan.isValid() || batch.check() || !batch.execute().succeeded())
+        say(QStringLiteral("  !! end-to-end rename did not succeed"));
+    lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
+    if (!lists.unrenamed.isEmpty())
+        say(QStringLiteral("  !! files left unrenamed: %1").arg(lists.unrenamed.size()));
+    return msSince(timer);
+}
+
+// What no program can beat: open every file and read its head, then two plain renames per
+// file through temporary names.
+double floorTime(const QString &folder, const QStringList &oldNames, const QStringList &newNames)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList names = listFolderFiles(folder);
+    static char buffer[64 * 1024];
+    for (const QString &name : names) {
+        const int fd = ::open(QFile::encodeName(folder + u'/' + name).constData(), O_RDONLY);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            ::close(fd);
+        }
+    }
+    for (const QString &name : oldNames) {
+        const QByteArray from = QFile::encodeName(folder + u'/' + name);
+        std::rename(from.constData(), (from + ".tmp").constData());
+    }
+    for (qsizetype i = 0; i < oldNames.size(); ++i) {
+        const QByteArray from = QFile::encodeName(folder + u'/' + oldNames[i]) + ".tmp";
+        std::rename(from.constData(), QFile::encodeName(folder + u'/' + newNames[i]).constData());
+    }
+    return msSince(timer);
+}
+
+// jhead renaming every JPEG of the folder to its date, as one whole process; 0 when jhead
+// is not installed.
+double jheadTime(const QString &folder)
+{
+    const QString jhead = QStandardPaths::findExecutable(QStringLiteral("jhead"));
+    if (jhead.isEmpty())
+        return 0;
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-n%Y.%m.%d-%H.%M.%S")};
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.JPG")}, QDir::Files))
+        arguments << name;
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(jhead, arguments);
+    process.waitForFinished(-1);
+    return msSince(timer);
+}
+
+struct EngineResult
+{
+    double endToEnd = 0;
+    double floor = 0;
+    double jhead = 0; // 0: not measured
+};
+
+// The steps one by one, then the three whole runs side by side, each on a fresh folder.
+std::optional<EngineResult> engineRun(int n, const QString &base, JpegKind kind)
+{
+    const QString folder = freshFolder(base + QStringLiteral("/engine"), n, kind);
+    if (folder.isEmpty())
+        return std::nullopt;
+    const int files = int(listFolderFiles(folder).size());
+    say(QStringLiteral("-- %1 %2 JPEGs, %3 files in all").arg(n).arg(QLatin1StringView(kindName(kind))).arg(files));
+
+    QElapsedTimer timer;
+    timer.start();
+    QStringList names = listFolderFiles(folder);
+    row(n, "listing", msSince(timer));
+
+    timer.restart();
+    sortFileNames(names);
+    row(n, "sorting", msSince(timer));
+
+    timer.restart();
+    QStringList unrenamed;
+    DateFields date;
+    for (const QString &name : std::as_const(names)) {
+        if (!parseDateName(name, kDefaultDatePattern, date))
+            unrenamed << name;
+    }
+    row(n, "classifying", msSince(timer));
+
+    timer.restart();
+    const QList<QStringList> groups = groupFiles(unrenamed, NumberMatching);
+    row(n, "grouping (number matching)", msSince(timer), QStringLiteral("%1 groups").arg(groups.size()));
+
+    timer.restart();
+    const FolderLists lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
+    row(n, "list + sort + classify + group", msSince(timer));
+
+    timer.restart();
+    int dated = 0;
+    for (const QString &name : std::as_const(names)) {
+        if (name.endsWith(u".JPG") && exifDateTimeOriginal(folder + u'/' + name, date))
+            ++dated;
+    }
+    const double exifMs = msSince(timer);
+    row(n, "reading every EXIF date", exifMs,
+        QStringLiteral("%1 us per file (%2 dates)").arg(exifMs * 1000.0 / n, 0, 'f', 1).arg(dated));
+
+    timer.restart();
+    const RenamePlan plan = planRenameToDate(folder, lists.unrenamed, exifDateTimeOriginal, kDefaultDatePattern);
+    const double planMs = msSince(timer);
+    row(n, "planning rename to date (dates read)", planMs,
+        QStringLiteral("%1 renames; %2 ms besides the EXIF reads").arg(plan.oldNames.size()).arg(planMs - exifMs, 0, 'f', 1));
+
+    timer.restart();
+    RenameBatch batch(folder, plan.oldNames, plan.newNames);
+    const bool clash = bool(batch.check());
+    row(n, "checking the batch", msSince(timer), clash ? "CLASH" : "no clash");
+    timer.restart();
+    const bool ok = batch.execute().succeeded();
+    row(n, "executing the batch", msSince(timer), ok ? "ok" : "FAILED");
+    removeFolder(folder);
+
+    EngineResult result;
+    const QString ours = freshFolder(base + QStringLiteral("/ours"), n, kind);
+    result.endToEnd = renameToDateEndToEnd(ours);
+    removeFolder(ours);
+    row(n, "rename to date, end to end", result.endToEnd);
+
+    const QString floorFolder = freshFolder(base + QStringLiteral("/floor"), n, kind);
+    result.floor = floorTime(floorFolder, plan.oldNames, plan.newNames);
+    removeFolder(floorFolder);
+    row(n, "floor: read 64 KiB + two rename(2) per file", result.floor,
+        QStringLiteral("end to end = %1 x floor").arg(result.endToEnd / result.floor, 0, 'f', 2));
+
+    const QString jheadFolder = freshFolder(base + QStringLiteral("/jhead"), n, kind);
+    result.jhead = jheadTime(jheadFolder);
+    removeFolder(jheadFolder);
+    if (result.jhead > 0)
+        row(n, "jhead -n%Y.%m.%d-%H.%M.%S", result.jhead,
+            QStringLiteral("end to end = %1 x jhead").arg(result.endToEnd / result.jhead, 0, 'f', 2));
+    else
+        say(QStringLiteral("  (jhead not installed: apt-get install jhead to compare)"));
+    return result;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("NOT MET");
+}
+
+} // namespace
+
+void engineFigures(const QList<int> &sizes, const QString &baseFolder)
+{
+    QStringList summary;
+    for (const JpegKind kind : {JpegKind::CameraSized, JpegKind::Tiny}) {
+        QMap<int, EngineResult> results;
+        for (const int n : sizes) {
+            const std::optional<EngineResult> result = engineRun(n, baseFolder, kind);
+            if (!result) {
+                say(QStringLiteral("-- %1 JPEGs: cannot make the folder (for camera-sized ones the samples "
+                                   "are read from %2)").arg(QLatin1StringView(kindName(kind)),
+                                                           QStringLiteral(KESTRUNE_SAMPLES_DIR)));
+                break;
+            }
+            results.insert(n, *result);
+        }
+        if (results.size() != sizes.size())
+            continue;
+        const EngineResult &large = results.value(sizes.last());
+        const double toFloor = large.endToEnd / large.floor;
+        summary << QStringLiteral("%1 JPEGs, %2 files: end to end %3 ms = %4 x floor (target <= 1.5: %5)")
+                       .arg(QLatin1StringView(kindName(kind))).arg(sizes.last()).arg(large.endToEnd, 0, 'f', 1)
+                       .arg(toFloor, 0, 'f', 2).arg(verdict(toFloor <= 1.5));
+        if (large.jhead > 0) {
+            const double toJhead = large.endToEnd / large.jhead;
+            summary << QStringLiteral("    = %1 x jhead (target < 1: %2)").arg(toJhead, 0, 'f', 2).arg(verdict(toJhead < 1));
+        }
+        const double growth = large.endToEnd / results.value(sizes.first()).endToEnd;
+        summary << QStringLiteral("    %1 files / %2 files: %3 x (target <= %4: %5)")
+                       .arg(sizes.last()).arg(sizes.first()).arg(growth, 0, 'f', 2)
+                       .arg(4.2 * sizes.last() / (4.0 * sizes.first()), 0, 'f', 1)
+                       .arg(verdict(growth <= 4.2 * sizes.last() / (4.0 * sizes.first())));
+    }
+    say(QStringLiteral("-- rename to date against the targets, in %1").arg(QDir::toNativeSeparators(baseFolder)));
+    for (const QString &line : std::as_const(summary))
+        say(line);
+}

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
 #include <optional>
@@ -149,14 +150,13 @@ std::optional<EngineResult> engineRun(int n, const QString &base, JpegKind kind)
             ++dated;
     }
     const double exifMs = msSince(timer);
-    row(n, "reading every EXIF date", exifMs,
+    row(n, "reading every EXIF date, one by one", exifMs,
         QStringLiteral("%1 us per file (%2 dates)").arg(exifMs * 1000.0 / n, 0, 'f', 1).arg(dated));
 
     timer.restart();
     const RenamePlan plan = planRenameToDate(folder, lists.unrenamed, exifDateTimeOriginal, kDefaultDatePattern);
-    const double planMs = msSince(timer);
-    row(n, "planning rename to date (dates read)", planMs,
-        QStringLiteral("%1 renames; %2 ms besides the EXIF reads").arg(plan.oldNames.size()).arg(planMs - exifMs, 0, 'f', 1));
+    row(n, "planning rename to date (dates read)", msSince(timer),
+        QStringLiteral("%1 renames; dates read on up to %2 threads").arg(plan.oldNames.size()).arg(QThread::idealThreadCount()));
 
     timer.restart();
     RenameBatch batch(folder, plan.oldNames, plan.newNames);

@@ -10,9 +10,13 @@
 #include <QHash>
 #include <QSet>
 #include <QTime>
+#include <QThread>
 #include <QtNumeric>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -120,6 +124,60 @@ std::optional<qint64> localSecsSinceEpoch(const QDate &date, const QTime &time)
     return std::nullopt;
 }
 
+// Reads the date of every group's head (an empty group has none to read) into dates, by
+// index. The reads are independent and mostly wait for the file system, so a large
+// selection is read on several threads at once. The index of the first head in group
+// order whose date cannot be read, or -1.
+qsizetype readHeadDates(const QString &folderPath, const QList<QStringList> &groups, DateReader reader,
+                        std::vector<DateFields> &dates)
+{
+    const qsizetype count = groups.size();
+    dates.assign(size_t(count), DateFields());
+    if (!reader) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!groups.at(i).isEmpty())
+                return i;
+        }
+        return -1;
+    }
+    // Made once here: the threads below only read it.
+    QString prefix = QDir(folderPath).path();
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+
+    std::vector<char> read(size_t(count), 1);
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    // Heads are handed out in order and a thread ends the head it took before it stops,
+    // so every head before a failed one has been read when all threads are done.
+    const auto work = [&] {
+        for (qsizetype i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+            const QStringList &group = groups.at(i);
+            if (group.isEmpty() || reader(prefix + group.first(), dates[size_t(i)]))
+                continue;
+            read[size_t(i)] = 0;
+            failed.store(true);
+        }
+    };
+    // Below a few hundred heads the threads would cost more than they save.
+    constexpr qsizetype headsPerThread = 256;
+    const int threadCount = int(std::clamp<qsizetype>(count / headsPerThread, 1, std::max(1, QThread::idealThreadCount())));
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(threadCount - 1));
+    for (int t = 1; t < threadCount; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break; // no more threads to be had: those started read everything
+        }
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    const auto firstFailed = std::find(read.cbegin(), read.cend(), 0);
+    return firstFailed == read.cend() ? -1 : qsizetype(firstFailed - read.cbegin());
+}
+
 } // namespace
 
 QString dateSuffix(int index, int count)
@@ -144,7 +202,12 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
                             DateReader reader, const QString &pattern)
 {
     const qsizetype count = groups.size();
-    const QDir folder(folderPath);
+    std::vector<DateFields> dates;
+    if (const qsizetype failed = readHeadDates(folderPath, groups, reader, dates); failed >= 0) {
+        RenamePlan plan;
+        plan.error = QStringLiteral("Date not found for ") + groups.at(failed).first();
+        return plan;
+    }
     QStringList dateTexts;
     dateTexts.reserve(count);
     std::vector<int> indexInDate(size_t(count), 0); // how many heads before it share its date
@@ -156,13 +219,7 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
         if (group.isEmpty())
             continue;
         names += group.size();
-        DateFields date;
-        if (!reader || !reader(folder.filePath(group.first()), date)) {
-            RenamePlan failed;
-            failed.error = QStringLiteral("Date not found for ") + group.first();
-            return failed;
-        }
-        dateTexts << formatDateName(pattern, date);
+        dateTexts << formatDateName(pattern, dates[size_t(i)]);
         indexInDate[size_t(i)] = countOfDate[dateTexts.constLast()]++;
     }
 

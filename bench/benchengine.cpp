@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <fcntl.h>
@@ -109,7 +110,7 @@ struct EngineResult
 };
 
 // The steps one by one, then the three whole runs side by side, each on a fresh folder.
-std::optional<EngineResult> engineRun(int n, const QString &base, JpegKind kind)
+std::optional<EngineResult> engineRun(int n, const QString &base, JpegKind kind, int rounds)
 {
     const QString folder = freshFolder(base + QStringLiteral("/engine"), n, kind);
     if (folder.isEmpty())
@@ -167,24 +168,31 @@ std::optional<EngineResult> engineRun(int n, const QString &base, JpegKind kind)
     row(n, "executing the batch", msSince(timer), ok ? "ok" : "FAILED");
     removeFolder(folder);
 
+    // The three whole runs side by side, each on a fresh folder, rounds times over; the
+    // best of each counts, since on a shared machine only a slow run is ever an accident.
     EngineResult result;
-    const QString ours = freshFolder(base + QStringLiteral("/ours"), n, kind);
-    result.endToEnd = renameToDateEndToEnd(ours);
-    removeFolder(ours);
-    row(n, "rename to date, end to end", result.endToEnd);
+    const auto best = [](double &kept, double ms) { kept = kept > 0 ? std::min(kept, ms) : ms; };
+    for (int round = 0; round < rounds; ++round) {
+        const QString ours = freshFolder(base + QStringLiteral("/ours"), n, kind);
+        best(result.endToEnd, renameToDateEndToEnd(ours));
+        removeFolder(ours);
 
-    const QString floorFolder = freshFolder(base + QStringLiteral("/floor"), n, kind);
-    result.floor = floorTime(floorFolder, plan.oldNames, plan.newNames);
-    removeFolder(floorFolder);
+        const QString floorFolder = freshFolder(base + QStringLiteral("/floor"), n, kind);
+        best(result.floor, floorTime(floorFolder, plan.oldNames, plan.newNames));
+        removeFolder(floorFolder);
+
+        const QString jheadFolder = freshFolder(base + QStringLiteral("/jhead"), n, kind);
+        if (const double jheadMs = jheadTime(jheadFolder); jheadMs > 0)
+            best(result.jhead, jheadMs);
+        removeFolder(jheadFolder);
+    }
+    const QString bestOf = QStringLiteral("best of %1").arg(rounds);
+    row(n, "rename to date, end to end", result.endToEnd, bestOf);
     row(n, "floor: read 64 KiB + two rename(2) per file", result.floor,
-        QStringLiteral("end to end = %1 x floor").arg(result.endToEnd / result.floor, 0, 'f', 2));
-
-    const QString jheadFolder = freshFolder(base + QStringLiteral("/jhead"), n, kind);
-    result.jhead = jheadTime(jheadFolder);
-    removeFolder(jheadFolder);
+        QStringLiteral("%1; end to end = %2 x floor").arg(bestOf).arg(result.endToEnd / result.floor, 0, 'f', 2));
     if (result.jhead > 0)
         row(n, "jhead -n%Y.%m.%d-%H.%M.%S", result.jhead,
-            QStringLiteral("end to end = %1 x jhead").arg(result.endToEnd / result.jhead, 0, 'f', 2));
+            QStringLiteral("%1; end to end = %2 x jhead").arg(bestOf).arg(result.endToEnd / result.jhead, 0, 'f', 2));
     else
         say(QStringLiteral("  (jhead not installed: apt-get install jhead to compare)"));
     return result;
@@ -197,13 +205,13 @@ QString verdict(bool met)
 
 } // namespace
 
-void engineFigures(const QList<int> &sizes, const QString &baseFolder)
+void engineFigures(const QList<int> &sizes, const QString &baseFolder, int rounds)
 {
     QStringList summary;
     for (const JpegKind kind : {JpegKind::CameraSized, JpegKind::Tiny}) {
         QMap<int, EngineResult> results;
         for (const int n : sizes) {
-            const std::optional<EngineResult> result = engineRun(n, baseFolder, kind);
+            const std::optional<EngineResult> result = engineRun(n, baseFolder, kind, rounds);
             if (!result) {
                 say(QStringLiteral("-- %1 JPEGs: cannot make the folder (for camera-sized ones the samples "
                                    "are read from %2)").arg(QLatin1StringView(kindName(kind)),

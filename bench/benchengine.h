@@ -10,5 +10,6 @@
 // Prints the engine's figures for folders of each size in sizes, for camera-sized and for
 // tiny JPEGs, in temporary folders made under baseFolder, and how they stand against the
 // targets: end to end at most 1.5 x the floor and faster than jhead at the largest size,
-// and the largest size at most 4.2 x the time of the smallest.
-void engineFigures(const QList<int> &sizes, const QString &baseFolder);
+// and the largest size at most 4.2 x the time of the smallest (scaled for other sizes).
+// The whole runs are repeated rounds times and the best of each is taken.
+void engineFigures(const QList<int> &sizes, const QString &baseFolder, int rounds);

@@ -1,8 +1,9 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
-// Usage: kestrune_bench [--quick] [--folder PATH] [--engine-only]
+// Usage: kestrune_bench [--quick] [--folder PATH] [--rounds N] [--engine-only]
 //   --quick: 1,000 and 4,000 files instead of 5,000 and 20,000
 //   --folder: where the generated folders are made (e.g. /dev/shm for tmpfs; default: the
 //             system's temporary folder)
+//   --rounds: how often each whole rename to date runs, the best counting (default 3)
 //   --engine-only: only the naming engine's figures
 #include "bench/benchengine.h"
 #include "bench/benchfolder.h"
@@ -24,14 +25,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -150,7 +147,9 @@ int main(int argc, char *argv[])
             out << "cannot make a temporary folder in " << folder << Qt::endl;
             return 1;
         }
-        engineFigures(sizes, base.path());
+        const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+        const int rounds = roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 3;
+        engineFigures(sizes, base.path(), rounds);
     }
     if (arguments.contains(QStringLiteral("--engine-only")))
         return 0;

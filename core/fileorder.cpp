@@ -13,16 +13,17 @@
 
 namespace {
 
-// The text before a final ".jpg" or ".jpeg" (letter case ignored, at least one character
-// before the dot), or a null text when the name does not end so. Only such names head a
-// group. No character outside ASCII folds to j, p, e or g, so an ASCII test is exact.
-QString jpegKey(const QString &name)
+// True when the name ends in ".jpg" or ".jpeg" (letter case ignored) with at least one
+// character before the dot: only such names head a group. The text before that dot is
+// then the name's key before its last extension. No character outside ASCII folds to j,
+// p, e or g, so an ASCII test is exact.
+bool isJpegHead(const QString &name)
 {
     for (QLatin1StringView suffix : {QLatin1StringView(".jpg"), QLatin1StringView(".jpeg")}) {
         if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
-            return name.left(name.size() - suffix.size());
+            return true;
     }
-    return QString();
+    return false;
 }
 
 // The text before the last extension; empty when there is none.
@@ -133,19 +134,23 @@ QList<QStringList> groupFiles(const QStringList &items, int mode)
     const qsizetype count = items.size();
     QHash<QString, std::vector<qsizetype>> buckets;
     buckets.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        buckets[matchKey(extensionKey(items.at(i)))].push_back(i);
+    QStringList keys; // each item's first key
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        keys << matchKey(extensionKey(items.at(i)));
+        buckets[keys.constLast()].push_back(i);
+    }
 
     std::vector<bool> removed(size_t(count), false);
     for (qsizetype head = 0; head < count; ++head) {
         if (removed[size_t(head)])
             continue;
         // A head is still a single name here: only heads change, and only after this point.
-        const QString key = jpegKey(items.at(head));
-        if (key.isNull())
+        // A single name's JPEG key is the same text as its key before the last extension,
+        // so the key made above serves.
+        if (!isJpegHead(items.at(head)))
             continue;
-        const QString folded = matchKey(key);
-        const auto found = buckets.find(folded);
+        const auto found = buckets.find(keys.at(head));
         if (found == buckets.end())
             continue;
         std::vector<qsizetype> members;
@@ -158,8 +163,7 @@ QList<QStringList> groupFiles(const QStringList &items, int mode)
         }
         if (members.empty())
             continue;
-        // A single name's JPEG key is the same text as the key before its last extension,
-        // so the head stands in this bucket too; it leaves it with its new key below.
+        // The head stands in this bucket too; it leaves it with its new key below.
         Q_ASSERT(headInBucket);
         Q_UNUSED(headInBucket);
         std::sort(members.begin(), members.end());

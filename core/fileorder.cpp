@@ -37,6 +37,7 @@ QString extensionKey(const QString &text)
 QString digitsOnly(const QString &text)
 {
     QString digits;
+    digits.reserve(text.size());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
@@ -73,7 +74,7 @@ FileOrderKey fileOrderKey(const QString &name)
     FileOrderKey key;
     // Lower-cases first and splits afterwards: lower-casing may change a name's length (a
     // dotted capital I becomes two code units), so the split must see the lower-cased text.
-    key.lowered = name.toLower();
+    key.lowered = lowerCased(name);
     key.dot = extensionDot(key.lowered);
     // The lower-cased name ends in a lower-case audio extension exactly when the name ends
     // in it ignoring case (no character outside ASCII lowers or folds to one of those
@@ -124,7 +125,7 @@ QList<QStringList> groupFiles(const QStringList &items, int mode)
 
     const bool numbers = mode == NumberMatching;
     const auto matchKey = [numbers](const QString &key) {
-        return (numbers ? digitsOnly(key) : key).toCaseFolded();
+        return caseFolded(numbers ? digitsOnly(key) : key);
     };
 
     // Every present item sits in the bucket of its current key: the text before the last

@@ -8,6 +8,7 @@
 #include "core/renamebatch.h"
 
 #include "core/constants.h"
+#include "core/filename.h"
 #include "core/filepath.h"
 #include "core/folderlisting.h"
 
@@ -273,7 +274,7 @@ public:
         QHash<QString, int> holders;
         holders.reserve(count);
         for (const QString &name : oldNames) {
-            foldedOldNames << name.toCaseFolded();
+            foldedOldNames << caseFolded(name);
             ++holders[foldedOldNames.constLast()];
         }
 
@@ -283,7 +284,7 @@ public:
             if (entry.newName == entry.oldName) {
                 entry.place = Place::New; // it has its name already
             } else {
-                const QString foldedNewName = entry.newName.toCaseFolded();
+                const QString foldedNewName = caseFolded(entry.newName);
                 const int others = holders.value(foldedNewName) - (foldedNewName == foldedOldNames.at(i) ? 1 : 0);
                 if (others > 0) {
                     entry.temporaryName = entry.oldName + Kestrune::temporarySuffix;

@@ -235,7 +235,7 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
         const int sharing = countOfDate.value(dateText);
         const QString stem = sharing > 1 ? dateText + dateSuffix(indexInDate[size_t(i)], sharing) : dateText;
         for (const QString &name : group) {
-            const QString extension = extensionOf(name).toLower();
+            const QString extension = lowerCased(extensionOf(name));
             // Lower-casing the extension can make two members alike ("IMG_1.jpg",
             // "img_1.JPG"); the later one is numbered rather than left to clash.
             PlanBuilder::Outcome outcome = builder.tryAdd(name, stem + extension);

@@ -1,5 +1,6 @@
 // File order, folder listing, and grouping of companion files.
 #include "core/datepattern.h"
+#include "core/filename.h"
 #include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/kregex.h"
@@ -144,6 +145,8 @@ private slots:
     void listsFilesOnly();
     void listsNothingForMissingFolder();
     void listsExactBytes();
+    void quickCaseMatchesQt_data();
+    void quickCaseMatchesQt();
 
     void grouping_data();
     void grouping();
@@ -289,6 +292,29 @@ void tst_FileOrder::listsExactBytes()
     entries.sort();
     QCOMPARE(entries, names);
     QVERIFY(listFolderEntryNames(folder.path()).contains(QFileInfo(sub).fileName()));
+}
+
+// The quick way for ASCII names gives what Qt gives, and every other name takes Qt's way.
+void tst_FileOrder::quickCaseMatchesQt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("capitals") << "IMG_0001.JPG";
+    QTest::newRow("no capitals") << "2014.11.29-13.05.07.jpg";
+    QTest::newRow("empty") << "";
+    QTest::newRow("null") << QString();
+    QTest::newRow("all ASCII around the letters") << "AZ@[`{az09~";
+    QTest::newRow("umlaut") << u"M\u00DCNCHEN.JPG"_qs;
+    QTest::newRow("sharp s folds to two letters") << u"Stra\u00DFe.JPG"_qs;
+    QTest::newRow("dotted capital I lowers to two units") << u"\u0130MG.JPG"_qs;
+    QTest::newRow("kelvin sign") << u"\u212A.jpg"_qs;
+    QTest::newRow("kept byte") << "A" + QString(QChar(0xDCFC)) + "B.JPG";
+}
+
+void tst_FileOrder::quickCaseMatchesQt()
+{
+    QFETCH(QString, name);
+    QCOMPARE(lowerCased(name), name.toLower());
+    QCOMPARE(caseFolded(name), name.toCaseFolded());
 }
 
 void tst_FileOrder::grouping_data()

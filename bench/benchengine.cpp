@@ -1,5 +1,8 @@
 #include "bench/benchengine.h"
 
+#include "bench/benchfolder.h"
+#include "bench/benchutil.h"
+
 #include "core/capturedate.h"
 #include "core/datepattern.h"
 #include "core/fileorder.h"
@@ -22,19 +25,114 @@
 
 namespace {
 
+// What the JPEGs of a folder are like. Tiny: as makeCameraFolder writes them, a 64 x 48
+// picture behind a small EXIF block, about 1.5 KB. Camera-sized: each of those JPEGs
+// replaced by the head of a real camera photo (its EXIF block with maker note and
+// thumbnail, its tables and the first 16 KiB of its image data, from four
+// multi-megapixel samples in turn) carrying the same date, in a file as long as the
+// photo. The rest of the file is a hole, which reads as zeros: no reader of dates or
+// names reaches it, and so 20,000 of them fit in memory. jhead reads whole files, the
+// holes too.
+enum class JpegKind { CameraSized, Tiny };
+
 const char *kindName(JpegKind kind)
 {
     return kind == JpegKind::CameraSized ? "camera-sized" : "tiny";
 }
 
+QByteArray exifDateText(const DateFields &d)
+{
+    return QStringLiteral("%1:%2:%3 %4:%5:%6")
+        .arg(d.year, 4, 10, QLatin1Char('0')).arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.day, 2, 10, QLatin1Char('0')).arg(d.hour, 2, 10, QLatin1Char('0'))
+        .arg(d.minute, 2, 10, QLatin1Char('0')).arg(d.second, 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+// The head of a real camera photo, the places of its DateTimeOriginal text in it (and of
+// any other date field that held the same text), and the photo's length.
+struct CameraHead
+{
+    QByteArray head;
+    QList<qsizetype> dateAt;
+    qint64 size = 0;
+};
+
+// Everything before the image data, then 16 KiB of it; empty when the file is no JPEG.
+QByteArray headOf(const QByteArray &jpeg)
+{
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && quint8(jpeg[pos]) == 0xFF) {
+        if (quint8(jpeg[pos + 1]) == 0xDA)
+            return jpeg.left(pos + 16 * 1024);
+        pos += 2 + (quint8(jpeg[pos + 2]) << 8 | quint8(jpeg[pos + 3]));
+    }
+    return {};
+}
+
+const QList<CameraHead> &cameraHeads()
+{
+    static const QList<CameraHead> heads = [] {
+        QList<CameraHead> list;
+        for (const char *name : {"Apple iPhone 5.jpg", "Leica T (Typ 701).jpg", "Nikon D40.jpg",
+                                 "HMD_Nokia_8.3_5G.jpg"}) {
+            const QString path = QStringLiteral(KESTRUNE_SAMPLES_DIR "/") + QLatin1StringView(name);
+            QFile file(path);
+            DateFields date;
+            if (!file.open(QIODevice::ReadOnly) || !exifDateTimeOriginal(path, date))
+                continue;
+            const QByteArray whole = file.readAll();
+            CameraHead camera{headOf(whole), {}, whole.size()};
+            const QByteArray text = exifDateText(date);
+            for (qsizetype at = camera.head.indexOf(text); at >= 0; at = camera.head.indexOf(text, at + 1))
+                camera.dateAt << at;
+            if (!camera.dateAt.isEmpty())
+                list << camera;
+        }
+        return list;
+    }();
+    return heads;
+}
+
+// Gives the JPEG at path a camera head with its own date.
+bool makeCameraSized(const QString &path, const CameraHead &camera)
+{
+    DateFields date;
+    if (!exifDateTimeOriginal(path, date))
+        return false;
+    QByteArray head = camera.head;
+    const QByteArray text = exifDateText(date);
+    for (const qsizetype at : camera.dateAt)
+        head.replace(at, text.size(), text);
+    QFile jpeg(path);
+    // resize() leaves a hole: the photo's length without its memory.
+    return jpeg.open(QIODevice::WriteOnly | QIODevice::Truncate) && jpeg.write(head) == head.size()
+           && jpeg.resize(camera.size);
+}
+
 // A fresh folder of the kind, warmed; empty when it could not be made.
 QString freshFolder(const QString &path, int n, JpegKind kind)
 {
-    removeFolder(path);
-    if (!QDir().mkpath(path) || makeCameraFolder(path, n, kind).isEmpty())
+    QDir(path).removeRecursively();
+    if (!QDir().mkpath(path))
         return {};
+    const QStringList names = makeCameraFolder(path, n);
+    if (kind == JpegKind::CameraSized) {
+        const QList<CameraHead> &cameras = cameraHeads();
+        qsizetype made = 0;
+        for (const QString &name : names) {
+            if (name.endsWith(QLatin1String(".JPG"))
+                && (cameras.isEmpty() || !makeCameraSized(path + u'/' + name, cameras.at(made++ % cameras.size()))))
+                return {};
+        }
+    }
     warm(path);
     return path;
+}
+
+void removeFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
 }
 
 // The whole rename to date as the program does it when every unrenamed file is selected,

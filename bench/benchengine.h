@@ -2,8 +2,6 @@
 // step and end to end, against the system-call floor and jhead.
 #pragma once
 
-#include "bench/benchfolder.h"
-
 #include <QList>
 #include <QString>
 

@@ -1,12 +1,8 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
-// Usage: kestrune_bench [--quick] [--folder PATH] [--rounds N] [--engine-only]
-//   --quick: 1,000 and 4,000 files instead of 5,000 and 20,000
-//   --folder: where the generated folders are made (e.g. /dev/shm for tmpfs; default: the
-//             system's temporary folder)
-//   --rounds: how often each whole rename to date runs, the best counting (default 3)
-//   --engine-only: only the naming engine's figures
-#include "bench/benchengine.h"
+// Usage: kestrune_bench [--quick]   (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
 #include "bench/benchfolder.h"
+#include "bench/benchengine.h"
+#include "bench/benchutil.h"
 
 #include "core/capturedate.h"
 #include "core/datepattern.h"
@@ -33,6 +29,16 @@
 namespace {
 
 QTextStream out(stdout);
+
+QMap<QString, QStringList> groupMap(const QList<QStringList> &groups, QStringList &heads)
+{
+    QMap<QString, QStringList> map;
+    for (const QStringList &group : groups) {
+        heads << group.first();
+        map.insert(group.first(), group);
+    }
+    return map;
+}
 
 // The page's budget for the folder as it is now: twice the core's own
 // list-sort-classify-group time plus the time to fill two list widgets with its lists.
@@ -89,7 +95,9 @@ void pageFigures(int n, const QString &base)
 
     // A batch's rebuild is a refresh on a folder whose files moved to the work list.
     const FolderLists lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
-    const RenamePlan plan = planRenameToDate(folder, lists.unrenamed, exifDateTimeOriginal, kDefaultDatePattern);
+    QStringList heads;
+    const QMap<QString, QStringList> groups = groupMap(lists.unrenamed, heads);
+    const RenamePlan plan = planRenameToDate(folder, heads, groups, exifDateTimeOriginal, kDefaultDatePattern);
     RenameBatch(folder, plan.oldNames, plan.newNames).execute();
     pageBudget(n, folder, "renamed folder");
     timer.restart();
@@ -134,31 +142,33 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     const QList<int> sizes = quick ? QList<int>{1000, 4000} : QList<int>{5000, 20000};
-    const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
-    const QString folder = folderAt > 0 ? arguments.value(folderAt + 1) : QDir::tempPath();
-    const QString pattern = folder + QStringLiteral("/kestrune_bench-XXXXXX");
 
+    // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
+    // folder on disk for disk; the system's temporary folder by default). --rounds N: how
+    // often each whole rename to date runs, the best counting (3). --engine-only: nothing
+    // but the naming engine's figures.
+    const QStringList arguments = app.arguments();
+    const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
+    const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     {
-        QTemporaryDir base(pattern);
+        const QString folder = folderAt > 0 ? arguments.value(folderAt + 1) : QDir::tempPath();
+        QTemporaryDir base(folder + QStringLiteral("/kestrune_bench-XXXXXX"));
         if (!base.isValid()) {
             out << "cannot make a temporary folder in " << folder << Qt::endl;
             return 1;
         }
-        const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
-        const int rounds = roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 3;
-        engineFigures(sizes, base.path(), rounds);
+        engineFigures(sizes, base.path(), roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 3);
     }
     if (arguments.contains(QStringLiteral("--engine-only")))
         return 0;
     {
-        QTemporaryDir base(pattern);
+        QTemporaryDir base;
         pageFigures(sizes.last(), base.path());
     }
     {
-        QTemporaryDir base(pattern);
+        QTemporaryDir base;
         imageFigures(base.path());
     }
     return 0;

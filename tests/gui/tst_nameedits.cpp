@@ -375,6 +375,8 @@ private slots:
     void cancel();
     void namesNotUtf8_data();
     void namesNotUtf8();
+    void messagesNameFilesNotUtf8_data();
+    void messagesNameFilesNotUtf8();
 };
 
 void tst_NameEdits::initTestCase()
@@ -912,6 +914,42 @@ void tst_NameEdits::namesNotUtf8()
     for (qsizetype i = 1; i < files.size(); ++i)
         QVERIFY(folder.contents(files.at(i)) == contents.at(i));
     QCOMPARE(w.listed(), after);
+}
+
+// A message names the file by the very text the list shows, and nothing is renamed.
+void tst_NameEdits::messagesNameFilesNotUtf8_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("files"); // the first is selected
+    QTest::addColumn<QString>("message");
+
+    const QString dated = QStringLiteral("2014.11.29-13.05.07-") + decodeFileName("M\xfcnchen.jpg");
+    QTest::newRow("no EXIF date") << "datePictureTaken" << QStringList{decodeFileName("Urlaub_M\xfcnchen.jpg")}
+                                  << "Date not found for " + decodeFileName("Urlaub_M\xfcnchen.jpg");
+    QTest::newRow("temporary file left over")
+        << "append" << QStringList{dated, dated + ".KestruneTmp"}
+        << "Can't rename \"" + dated + "\" to \"" + dated.chopped(4) + "-Paris.jpg\": \"" + dated
+               + ".KestruneTmp\" is left over from an interrupted rename and must be dealt with first";
+}
+
+void tst_NameEdits::messagesNameFilesNotUtf8()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    TempFolder folder;
+    QVERIFY(fill(folder, files));
+    Window w(folder.path());
+    w.select({files.first()});
+    const Run run = edit == QLatin1String("append")
+                        ? runWith([&] { w.start("menu", nullptr, "appendTextAction"); },
+                                  {enterText(QStringLiteral("-Paris")), pressOk()})
+                        : runWith([&] { w.start("button", "datePictureTakenButton", nullptr); }, {pressOk()});
+    QVERIFY(run.finished);
+    QCOMPARE(run.messages, QStringList{message});
+    QStringList sorted = files;
+    sorted.sort();
+    QCOMPARE(folder.names(), sorted);
 }
 
 QTEST_MAIN(tst_NameEdits)

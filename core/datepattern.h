@@ -68,9 +68,9 @@ public:
     // The expression's groups in name, in order (for DatePartRestExtension date part,
     // rest and extension), or an empty list when the name does not match or the pattern
     // length is negative. The date part is counted in UTF-16 units, as a pattern's length
-    // is: a character outside the basic plane is two of them on both sides. A byte that
-    // a name that is not UTF-8 keeps (decodeFileName) is one character, and no extension
-    // character; such names are split like any other.
+    // is: a character outside the basic plane is two of them on both sides. A byte kept
+    // from a name that is not UTF-8 (decodeFileName) counts as one character and never as
+    // an extension character, so such names split like any other.
     QStringList split(const QString &name) const;
 
 private:

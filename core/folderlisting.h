@@ -1,11 +1,11 @@
 // Reading a folder's names, fast enough for folders of tens of thousands of files.
 #pragma once
 
-// Every name comes as decodeFileName (core/filepath.h) gives it: a name that is not valid
-// UTF-8 keeps its bytes, and encodeFileName turns it back into the very same file.
-
 #include <QString>
 #include <QStringList>
+
+// Every name comes as decodeFileName (core/filepath.h) gives it: a name that is not valid
+// UTF-8 keeps its bytes, and encodeFileName turns it back into the very same file.
 
 // The names of the folder's files: regular files and links to them; no folders, no
 // hidden (dot) entries and no system entries (sockets, devices, broken links). In no

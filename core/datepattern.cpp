@@ -4,7 +4,9 @@
 #include "core/settings.h"
 
 #include <QDate>
+#include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -40,7 +42,19 @@ int decimalDigits(qint64 value)
 int DateClock::currentYear()
 {
     const int pinned = yearOverride.load();
-    return pinned != 0 ? pinned : QDate::currentDate().year();
+    if (pinned != 0)
+        return pinned;
+    // The local date costs a time zone conversion, and a folder's names are read by the ten
+    // thousand: the year of the same second is asked only once. The year is stored before
+    // its second, so whoever sees the second sees its year.
+    static std::atomic<qint64> askedAt{std::numeric_limits<qint64>::min()};
+    static std::atomic<int> year{0};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (askedAt.load() != now) {
+        year.store(QDate::currentDate().year());
+        askedAt.store(now);
+    }
+    return year.load();
 }
 
 void DateClock::setCurrentYearForTesting(int year)
@@ -140,4 +154,49 @@ QString datePartExpression(DatePartExpression kind, int patternLength)
         return QStringLiteral("^.{%1}(.+)%2\\z").arg(n, ext);
     }
     return {};
+}
+
+DatePartSplitter::DatePartSplitter(DatePartExpression kind, int patternLength)
+    : m_expression(kregex(datePartExpression(kind, std::max(patternLength, 0))))
+    , m_patternLength(patternLength)
+{
+}
+
+QStringList DatePartSplitter::split(const QString &name) const
+{
+    if (m_patternLength < 0)
+        return {};
+    // The expression engine reads whole code points, and matches nothing at all in text
+    // that is not valid UTF-16 (a lone surrogate, as a kept byte is). So it sees a copy
+    // of the same length: every surrogate of the date part, and every lone one, becomes
+    // one U+FFFD, which "." matches and the extension class does not; the groups' places
+    // then hold in the name itself.
+    const QChar *units = name.constData();
+    const qsizetype size = name.size();
+    qsizetype first = 0;
+    while (first < size && !units[first].isSurrogate())
+        ++first;
+    QString copy;
+    if (first < size) {
+        copy = name;
+        QChar *out = copy.data();
+        for (qsizetype i = first; i < size; ++i) {
+            if (!out[i].isSurrogate())
+                continue;
+            if (i >= m_patternLength && out[i].isHighSurrogate() && i + 1 < size && out[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    const QRegularExpressionMatch found = m_expression.match(first < size ? copy : name);
+    if (!found.hasMatch())
+        return {};
+    QStringList groups;
+    const int count = m_expression.captureCount();
+    groups.reserve(count);
+    for (int group = 1; group <= count; ++group)
+        groups << name.mid(found.capturedStart(group), found.capturedLength(group));
+    return groups;
 }

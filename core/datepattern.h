@@ -1,7 +1,9 @@
 // Date patterns: writing a date as the start of a file name and reading it back.
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 // Six signed fields in local time. Fields read from names are never negative; the
 // rename and shift code only ever writes real calendar dates.
@@ -56,3 +58,22 @@ void setCurrentYearForTesting(int year);
 //  Description:             ^.{n}(.+)\.ext$       the text between date part and extension
 enum class DatePartExpression { DatePartRestExtension, AfterDatePart, DatePartOptRestExtension, Description };
 QString datePartExpression(DatePartExpression kind, int patternLength);
+
+// Splits names with datePartExpression(kind, patternLength), compiled once for many names.
+class DatePartSplitter
+{
+public:
+    DatePartSplitter(DatePartExpression kind, int patternLength);
+
+    // The expression's groups in name, in order (for DatePartRestExtension date part,
+    // rest and extension), or an empty list when the name does not match or the pattern
+    // length is negative. The date part is counted in UTF-16 units, as a pattern's length
+    // is: a character outside the basic plane is two of them on both sides. A byte kept
+    // from a name that is not UTF-8 (decodeFileName) counts as one character and never as
+    // an extension character, so such names split like any other.
+    QStringList split(const QString &name) const;
+
+private:
+    QRegularExpression m_expression;
+    int m_patternLength;
+};

@@ -60,3 +60,44 @@ QString baseOf(const QString &name)
     const qsizetype dot = extensionDot(name);
     return dot < 0 ? name : name.left(dot);
 }
+
+namespace {
+
+// Lower-cases an ASCII name by hand. Null when the name holds a character outside ASCII;
+// the name itself, shared, when it holds no capital letter.
+QString asciiLowerCased(const QString &name)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype size = name.size();
+    qsizetype firstCapital = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80)
+            return QString();
+        if (firstCapital < 0 && units[i] >= u'A' && units[i] <= u'Z')
+            firstCapital = i;
+    }
+    if (firstCapital < 0)
+        return name; // a null name comes back null and takes the long way: no harm
+    QString lowered = name;
+    QChar *out = lowered.data();
+    for (qsizetype i = firstCapital; i < size; ++i) {
+        if (out[i] >= u'A' && out[i] <= u'Z')
+            out[i] = QChar(out[i].unicode() + (u'a' - u'A'));
+    }
+    return lowered;
+}
+
+} // namespace
+
+QString lowerCased(const QString &name)
+{
+    // In ASCII lower-casing and case folding both turn A..Z into a..z and nothing else.
+    QString lowered = asciiLowerCased(name);
+    return lowered.isNull() ? name.toLower() : lowered;
+}
+
+QString caseFolded(const QString &name)
+{
+    QString folded = asciiLowerCased(name);
+    return folded.isNull() ? name.toCaseFolded() : folded;
+}

@@ -16,3 +16,8 @@ qsizetype extensionDot(QStringView name);
 // name when there is no extension).
 QString extensionOf(const QString &name);
 QString baseOf(const QString &name);
+
+// name.toLower() and name.toCaseFolded(), with a quick way for names of ASCII characters
+// only (nearly all of them), which a folder of tens of thousands of files asks for.
+QString lowerCased(const QString &name);
+QString caseFolded(const QString &name);

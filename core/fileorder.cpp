@@ -13,31 +13,17 @@
 
 namespace {
 
-// Lower-cases first and splits afterwards: lower-casing may change a name's length
-// (a dotted capital I becomes two code units), so the split must see the lower-cased text.
-void splitLowered(const QString &name, QString &base, QString &extension)
-{
-    const QString lowered = name.toLower();
-    const qsizetype dot = extensionDot(lowered);
-    if (dot < 0) {
-        base.clear();
-        extension.clear();
-        return;
-    }
-    base = lowered.left(dot);
-    extension = lowered.mid(dot);
-}
-
-// The text before a final ".jpg" or ".jpeg" (letter case ignored, at least one character
-// before the dot), or a null text when the name does not end so. Only such names head a
-// group. No character outside ASCII folds to j, p, e or g, so an ASCII test is exact.
-QString jpegKey(const QString &name)
+// True when the name ends in ".jpg" or ".jpeg" (letter case ignored) with at least one
+// character before the dot: only such names head a group. The text before that dot is
+// then the name's key before its last extension. No character outside ASCII folds to j,
+// p, e or g, so an ASCII test is exact.
+bool isJpegHead(const QString &name)
 {
     for (QLatin1StringView suffix : {QLatin1StringView(".jpg"), QLatin1StringView(".jpeg")}) {
         if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
-            return name.left(name.size() - suffix.size());
+            return true;
     }
-    return QString();
+    return false;
 }
 
 // The text before the last extension; empty when there is none.
@@ -51,6 +37,7 @@ QString extensionKey(const QString &text)
 QString digitsOnly(const QString &text)
 {
     QString digits;
+    digits.reserve(text.size());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
@@ -65,13 +52,34 @@ QString digitsOnly(const QString &text)
     return digits;
 }
 
+bool isLowerCaseAudioFile(QStringView lowered)
+{
+    static const QStringList extensions = [] {
+        QStringList list;
+        for (const QString &extension : audioExtensions())
+            list << extension.toLower();
+        return list;
+    }();
+    for (const QString &extension : extensions) {
+        if (lowered.endsWith(extension))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FileOrderKey fileOrderKey(const QString &name)
 {
     FileOrderKey key;
-    splitLowered(name, key.base, key.extension);
-    key.audio = isAudioFile(name);
+    // Lower-cases first and splits afterwards: lower-casing may change a name's length (a
+    // dotted capital I becomes two code units), so the split must see the lower-cased text.
+    key.lowered = lowerCased(name);
+    key.dot = extensionDot(key.lowered);
+    // The lower-cased name ends in a lower-case audio extension exactly when the name ends
+    // in it ignoring case (no character outside ASCII lowers or folds to one of those
+    // letters or digits), and the exact test is much the quicker one.
+    key.audio = isLowerCaseAudioFile(key.lowered);
     return key;
 }
 
@@ -79,11 +87,11 @@ bool operator<(const FileOrderKey &a, const FileOrderKey &b)
 {
     // A case-sensitive compare orders by UTF-16 code units, as QString's operator< does;
     // one pass over the bases instead of an equality test and then a second one.
-    if (const int order = a.base.compare(b.base); order != 0)
+    if (const int order = a.base().compare(b.base()); order != 0)
         return order < 0;
     if (a.audio != b.audio)
         return a.audio;
-    return a.extension < b.extension;
+    return a.extension().compare(b.extension()) < 0;
 }
 
 bool fileNameLessThan(const QString &a, const QString &b)
@@ -102,7 +110,7 @@ void sortFileNames(QStringList &names)
     QStringList sorted;
     sorted.reserve(names.size());
     for (const auto &entry : keyed)
-        sorted.append(names.at(entry.second));
+        sorted.append(std::move(names[entry.second]));
     names = std::move(sorted);
 }
 
@@ -117,7 +125,7 @@ QList<QStringList> groupFiles(const QStringList &items, int mode)
 
     const bool numbers = mode == NumberMatching;
     const auto matchKey = [numbers](const QString &key) {
-        return (numbers ? digitsOnly(key) : key).toCaseFolded();
+        return caseFolded(numbers ? digitsOnly(key) : key);
     };
 
     // Every present item sits in the bucket of its current key: the text before the last
@@ -127,19 +135,23 @@ QList<QStringList> groupFiles(const QStringList &items, int mode)
     const qsizetype count = items.size();
     QHash<QString, std::vector<qsizetype>> buckets;
     buckets.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        buckets[matchKey(extensionKey(items.at(i)))].push_back(i);
+    QStringList keys; // each item's first key
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        keys << matchKey(extensionKey(items.at(i)));
+        buckets[keys.constLast()].push_back(i);
+    }
 
     std::vector<bool> removed(size_t(count), false);
     for (qsizetype head = 0; head < count; ++head) {
         if (removed[size_t(head)])
             continue;
         // A head is still a single name here: only heads change, and only after this point.
-        const QString key = jpegKey(items.at(head));
-        if (key.isNull())
+        // A single name's JPEG key is the same text as its key before the last extension,
+        // so the key made above serves.
+        if (!isJpegHead(items.at(head)))
             continue;
-        const QString folded = matchKey(key);
-        const auto found = buckets.find(folded);
+        const auto found = buckets.find(keys.at(head));
         if (found == buckets.end())
             continue;
         std::vector<qsizetype> members;
@@ -152,8 +164,7 @@ QList<QStringList> groupFiles(const QStringList &items, int mode)
         }
         if (members.empty())
             continue;
-        // A single name's JPEG key is the same text as the key before its last extension,
-        // so the head stands in this bucket too; it leaves it with its new key below.
+        // The head stands in this bucket too; it leaves it with its new key below.
         Q_ASSERT(headInBucket);
         Q_UNUSED(headInBucket);
         std::sort(members.begin(), members.end());

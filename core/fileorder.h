@@ -13,12 +13,17 @@
 bool fileNameLessThan(const QString &a, const QString &b);
 
 // The comparison key of one name, so that sorting costs one split per name instead of one
-// per comparison.
+// per comparison, and one string.
 struct FileOrderKey
 {
-    QString base;      // lower-cased, empty when the name has no extension
-    QString extension; // lower-cased with its dot, empty when there is none
+    QString lowered;    // the name in lower case
+    qsizetype dot = -1; // where the extension of lowered starts; -1 when it has none
     bool audio = false;
+
+    // Lower-cased, empty when the name has no extension.
+    QStringView base() const { return dot < 0 ? QStringView() : QStringView(lowered).left(dot); }
+    // Lower-cased with its dot, empty when there is none.
+    QStringView extension() const { return dot < 0 ? QStringView() : QStringView(lowered).mid(dot); }
 };
 FileOrderKey fileOrderKey(const QString &name);
 bool operator<(const FileOrderKey &a, const FileOrderKey &b);

@@ -1,10 +1,12 @@
 #include "core/folderlisting.h"
 
+#include "core/filepath.h"
+
 #include <QDir>
-#include <QFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,11 +17,13 @@ namespace {
 #ifdef Q_OS_UNIX
 // Reads the folder with readdir: the entry's kind comes with its name, so only links
 // and file systems that do not tell the kind cost a stat. QDir would look at every
-// entry besides. False when the folder could not be read to its end.
+// entry besides. Names keep their exact bytes (decodeFileName), so a name that is not
+// UTF-8 is never taken for another file that merely looks alike. False when the folder
+// could not be read to its end.
 template<typename Accept>
 bool readFolder(const QString &folderPath, QStringList &names, Accept accept)
 {
-    DIR *folder = ::opendir(QFile::encodeName(folderPath).constData());
+    DIR *folder = ::opendir(encodeFileName(folderPath).constData());
     if (!folder)
         return false;
     const int fd = ::dirfd(folder);
@@ -35,7 +39,7 @@ bool readFolder(const QString &folderPath, QStringList &names, Accept accept)
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         if (accept(fd, *entry))
-            names << QFile::decodeName(name);
+            names << decodeFileName(name, qsizetype(std::strlen(name)));
     }
     ::closedir(folder);
     return complete;
@@ -62,13 +66,15 @@ QStringList listFolderFiles(const QString &folderPath)
     if (folderPath.isEmpty())
         return names; // QDir would read the working folder instead
 #ifdef Q_OS_UNIX
-    if (readFolder(folderPath, names, isVisibleFile))
-        return names;
-    names.clear();
-#endif
+    // No fallback to QDir: it would give the names that are not UTF-8 as other names.
+    if (!readFolder(folderPath, names, isVisibleFile))
+        names.clear();
+    return names;
+#else
     // Without QDir::Hidden and QDir::System: dot files, sockets, devices and broken links
     // stay out.
     return QDir(folderPath).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+#endif
 }
 
 QStringList listFolderEntryNames(const QString &folderPath)
@@ -77,11 +83,12 @@ QStringList listFolderEntryNames(const QString &folderPath)
     if (folderPath.isEmpty())
         return names;
 #ifdef Q_OS_UNIX
-    if (readFolder(folderPath, names, [](int, const dirent &) { return true; }))
-        return names;
-    names.clear();
-#endif
+    if (!readFolder(folderPath, names, [](int, const dirent &) { return true; }))
+        names.clear();
+    return names;
+#else
     return QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                           | QDir::NoDotAndDotDot,
                                       QDir::NoSort);
+#endif
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+// Every name comes as decodeFileName (core/filepath.h) gives it: a name that is not valid
+// UTF-8 keeps its bytes, and encodeFileName turns it back into the very same file.
+
 // The names of the folder's files: regular files and links to them; no folders, no
 // hidden (dot) entries and no system entries (sockets, devices, broken links). In no
 // particular order. A folder that does not exist or cannot be read gives an empty list.

@@ -8,10 +8,11 @@
 #include "core/renamebatch.h"
 
 #include "core/constants.h"
+#include "core/filename.h"
+#include "core/filepath.h"
 #include "core/folderlisting.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -81,7 +82,7 @@ bool renameAtNoReplace(int folder, const char *source, const char *target, QStri
 bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason)
 {
 #ifdef Q_OS_UNIX
-    return renameAtByLookup(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData(),
+    return renameAtByLookup(AT_FDCWD, encodeFileName(from).constData(), encodeFileName(to).constData(),
                             reason);
 #else
     // Elsewhere QDir::rename asks the system for a rename that refuses an existing
@@ -103,7 +104,7 @@ bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *re
 bool renameNoReplace(const QString &from, const QString &to, QString *reason)
 {
 #ifdef Q_OS_LINUX
-    return renameAtNoReplace(AT_FDCWD, QFile::encodeName(from).constData(), QFile::encodeName(to).constData(),
+    return renameAtNoReplace(AT_FDCWD, encodeFileName(from).constData(), encodeFileName(to).constData(),
                              reason);
 #else
     return renameNoReplaceByLookup(from, to, reason);
@@ -120,7 +121,7 @@ FolderRenamer::FolderRenamer(const QString &folderPath) : m_folderPath(folderPat
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
     if (!folderPath.isEmpty())
-        m_folder = ::open(QFile::encodeName(folderPath).constData(), flags);
+        m_folder = ::open(encodeFileName(folderPath).constData(), flags);
 #endif
 }
 
@@ -136,8 +137,8 @@ bool FolderRenamer::rename(const QString &fromName, const QString &toName, QStri
 {
 #ifdef Q_OS_UNIX
     if (m_folder >= 0) {
-        const QByteArray source = QFile::encodeName(fromName);
-        const QByteArray target = QFile::encodeName(toName);
+        const QByteArray source = encodeFileName(fromName);
+        const QByteArray target = encodeFileName(toName);
 #ifdef Q_OS_LINUX
         return renameAtNoReplace(m_folder, source.constData(), target.constData(), reason);
 #else
@@ -172,22 +173,34 @@ QString NameClash::message() const
 std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStringList &newNames,
                                        const QStringList &folderFiles)
 {
+    const QLatin1StringView suffix = Kestrune::temporarySuffix;
     // The files that stay where they are: the folder without one occurrence of each old name.
+    // One table for the whole folder, hashed once per name; temporary names are looked at
+    // by what they end with, not made for every file of the batch.
     QHash<QString, int> others;
-    for (const QString &name : folderFiles)
+    others.reserve(folderFiles.size());
+    QSet<QString> leftoversOf; // names whose temporary name is in the folder
+    for (const QString &name : folderFiles) {
         ++others[name];
+        if (name.endsWith(suffix))
+            leftoversOf.insert(name.chopped(suffix.size()));
+    }
     for (const QString &name : oldNames) {
         auto it = others.find(name);
         if (it != others.end() && --it.value() == 0)
             others.erase(it);
     }
-    const QSet<QString> present(folderFiles.cbegin(), folderFiles.cend());
-    QSet<QString> temporaryNames;
-    for (const QString &name : oldNames)
-        temporaryNames.insert(name + Kestrune::temporarySuffix);
+    // Only asked when a new name ends like a temporary name, which a batch hardly ever plans.
+    std::optional<QSet<QString>> oldNameSet;
+    const auto isOldName = [&](QStringView name) {
+        if (!oldNameSet)
+            oldNameSet.emplace(oldNames.cbegin(), oldNames.cend());
+        return oldNameSet->contains(name.toString());
+    };
 
     QSet<QString> planned;
     const qsizetype count = std::min(oldNames.size(), newNames.size());
+    planned.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QString &oldName = oldNames.at(i);
         const QString &newName = newNames.at(i);
@@ -196,13 +209,20 @@ std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStrin
             return NameClash{oldName, newName,
                              QStringLiteral("a file name can't be empty, \".\" or \"..\", or hold \"/\"")};
         // A leftover of an interrupted batch would make phase one fail; worse, phase two
-        // must never take the older file for this one.
-        const QString temporaryName = oldName + Kestrune::temporarySuffix;
-        if (present.contains(temporaryName))
-            return NameClash{oldName, temporaryName, QString()};
-        if (others.contains(newName) || planned.contains(newName) || temporaryNames.contains(newName))
-            return NameClash{oldName, newName, QString()};
+        // must never take the older file for this one. The user asked for the new name, not
+        // for the temporary one, so the message says what is in the way.
+        if (!leftoversOf.isEmpty() && leftoversOf.contains(oldName)) {
+            const QString temporaryName = oldName + suffix;
+            return NameClash{oldName, newName,
+                             QStringLiteral("\"%1\" is left over from an interrupted rename and must be "
+                                            "dealt with first").arg(temporaryName),
+                             temporaryName};
+        }
+        const bool isTemporaryName = newName.endsWith(suffix) && isOldName(QStringView(newName).chopped(suffix.size()));
+        const qsizetype before = planned.size();
         planned.insert(newName);
+        if (planned.size() == before || isTemporaryName || others.contains(newName))
+            return NameClash{oldName, newName, QString()};
     }
     return std::nullopt;
 }
@@ -254,7 +274,7 @@ public:
         QHash<QString, int> holders;
         holders.reserve(count);
         for (const QString &name : oldNames) {
-            foldedOldNames << name.toCaseFolded();
+            foldedOldNames << caseFolded(name);
             ++holders[foldedOldNames.constLast()];
         }
 
@@ -264,7 +284,7 @@ public:
             if (entry.newName == entry.oldName) {
                 entry.place = Place::New; // it has its name already
             } else {
-                const QString foldedNewName = entry.newName.toCaseFolded();
+                const QString foldedNewName = caseFolded(entry.newName);
                 const int others = holders.value(foldedNewName) - (foldedNewName == foldedOldNames.at(i) ? 1 : 0);
                 if (others > 0) {
                     entry.temporaryName = entry.oldName + Kestrune::temporarySuffix;
@@ -275,9 +295,6 @@ public:
             }
             m_entries.push_back(std::move(entry));
         }
-        m_entriesByNewName.reserve(count);
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            m_entriesByNewName[m_entries[i].newName].push_back(i);
     }
 
     RenameBatchResult run()
@@ -367,9 +384,15 @@ private:
     }
 
     // The batch file that now carries name as its new name, if any. Looked up by name: a
-    // stopped shift of a whole folder asks once per file.
+    // stopped shift of a whole folder asks once per file. The table is made on the first
+    // question, since a batch that goes well never asks.
     Entry *holderOf(const QString &name)
     {
+        if (m_entriesByNewName.isEmpty()) {
+            m_entriesByNewName.reserve(qsizetype(m_entries.size()));
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                m_entriesByNewName[m_entries[i].newName].push_back(i);
+        }
         const auto found = m_entriesByNewName.constFind(name);
         if (found == m_entriesByNewName.cend())
             return nullptr;
@@ -461,7 +484,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<size_t> m_direct;  // renamed straight to their new names, in batch order
     std::vector<size_t> m_waiting; // through their temporary names, in batch order
-    QHash<QString, std::vector<size_t>> m_entriesByNewName; // in batch order
+    QHash<QString, std::vector<size_t>> m_entriesByNewName; // in batch order; made when first asked
 };
 
 } // namespace

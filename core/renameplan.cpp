@@ -1,6 +1,7 @@
 // Rename plans: the old and new names of every name edit, computed without touching disk.
 #include "core/renameplan.h"
 
+#include "core/datepattern.h"
 #include "core/filename.h"
 
 #include <QDate>
@@ -9,34 +10,66 @@
 #include <QHash>
 #include <QSet>
 #include <QTime>
+#include <QThread>
 #include <QtNumeric>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // Collects a plan and keeps its promise: no old name twice, no new name twice. The first
-// name to claim a new name keeps it; a later one is skipped with the reason.
+// name to claim a new name keeps it; a later one is skipped with the reason. Each name is
+// hashed once on its way in.
 class PlanBuilder
 {
 public:
-    bool isNewNameTaken(const QString &newName) const { return m_ownerOfNewName.contains(newName); }
-
-    void add(const QString &oldName, const QString &newName)
+    explicit PlanBuilder(qsizetype expected = 0)
     {
-        if (m_oldNames.contains(oldName)) {
-            skip(oldName, QStringLiteral("the name is listed more than once"));
-            return;
-        }
-        if (const auto owner = m_ownerOfNewName.constFind(newName); owner != m_ownerOfNewName.cend()) {
-            skip(oldName, QStringLiteral("its new name %1 is already the new name of %2")
-                              .arg(newName, owner.value()));
-            return;
-        }
+        m_oldNames.reserve(expected);
+        m_ownerOfNewName.reserve(expected);
+        m_plan.oldNames.reserve(expected);
+        m_plan.newNames.reserve(expected);
+    }
+
+    enum class Outcome { Added, OldNameListed, NewNameTaken };
+
+    // Adds the rename unless the old name is in the plan already or the new name is
+    // another's; then the plan stays as it was and nothing is reported.
+    Outcome tryAdd(const QString &oldName, QString newName)
+    {
+        const qsizetype oldCount = m_oldNames.size();
         m_oldNames.insert(oldName);
-        m_ownerOfNewName.insert(newName, oldName);
+        if (m_oldNames.size() == oldCount)
+            return Outcome::OldNameListed;
+        const qsizetype newCount = m_ownerOfNewName.size();
+        QString &owner = m_ownerOfNewName[newName];
+        if (m_ownerOfNewName.size() == newCount) {
+            m_oldNames.remove(oldName);
+            return Outcome::NewNameTaken;
+        }
+        owner = oldName;
         m_plan.oldNames << oldName;
-        m_plan.newNames << newName;
+        m_plan.newNames << std::move(newName);
+        return Outcome::Added;
+    }
+
+    void add(const QString &oldName, QString newName)
+    {
+        switch (tryAdd(oldName, newName)) {
+        case Outcome::Added:
+            break;
+        case Outcome::OldNameListed:
+            skip(oldName, QStringLiteral("the name is listed more than once"));
+            break;
+        case Outcome::NewNameTaken:
+            skip(oldName, QStringLiteral("its new name %1 is already the new name of %2")
+                              .arg(newName, m_ownerOfNewName.value(newName)));
+            break;
+        }
     }
 
     void skip(const QString &name, const QString &reason) { m_plan.skipped.append({name, reason}); }
@@ -91,6 +124,60 @@ std::optional<qint64> localSecsSinceEpoch(const QDate &date, const QTime &time)
     return std::nullopt;
 }
 
+// Reads the date of every group's head (an empty group has none to read) into dates, by
+// index. The reads are independent and mostly wait for the file system, so a large
+// selection is read on several threads at once. The index of the first head in group
+// order whose date cannot be read, or -1.
+qsizetype readHeadDates(const QString &folderPath, const QList<QStringList> &groups, DateReader reader,
+                        std::vector<DateFields> &dates)
+{
+    const qsizetype count = groups.size();
+    dates.assign(size_t(count), DateFields());
+    if (!reader) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!groups.at(i).isEmpty())
+                return i;
+        }
+        return -1;
+    }
+    // Made once here: the threads below only read it.
+    QString prefix = QDir(folderPath).path();
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+
+    std::vector<char> read(size_t(count), 1);
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    // Heads are handed out in order and a thread ends the head it took before it stops,
+    // so every head before a failed one has been read when all threads are done.
+    const auto work = [&] {
+        for (qsizetype i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+            const QStringList &group = groups.at(i);
+            if (group.isEmpty() || reader(prefix + group.first(), dates[size_t(i)]))
+                continue;
+            read[size_t(i)] = 0;
+            failed.store(true);
+        }
+    };
+    // Below a few hundred heads the threads would cost more than they save.
+    constexpr qsizetype headsPerThread = 256;
+    const int threadCount = int(std::clamp<qsizetype>(count / headsPerThread, 1, std::max(1, QThread::idealThreadCount())));
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(threadCount - 1));
+    for (int t = 1; t < threadCount; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break; // no more threads to be had: those started read everything
+        }
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    const auto firstFailed = std::find(read.cbegin(), read.cend(), 0);
+    return firstFailed == read.cend() ? -1 : qsizetype(firstFailed - read.cbegin());
+}
+
 } // namespace
 
 QString dateSuffix(int index, int count)
@@ -111,53 +198,72 @@ QString dateSuffix(int index, int count)
     return suffix;
 }
 
-RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
-                            const QMap<QString, QStringList> &groups, DateReader reader,
-                            const QString &pattern)
+RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
+                            DateReader reader, const QString &pattern)
 {
-    const QDir folder(folderPath);
+    const qsizetype count = groups.size();
+    std::vector<DateFields> dates;
+    if (const qsizetype failed = readHeadDates(folderPath, groups, reader, dates); failed >= 0) {
+        RenamePlan plan;
+        plan.error = QStringLiteral("Date not found for ") + groups.at(failed).first();
+        return plan;
+    }
     QStringList dateTexts;
-    dateTexts.reserve(heads.size());
+    dateTexts.reserve(count);
+    std::vector<int> indexInDate(size_t(count), 0); // how many heads before it share its date
     QHash<QString, int> countOfDate;
-    for (const QString &head : heads) {
-        DateFields date;
-        if (!reader || !reader(folder.filePath(head), date)) {
-            RenamePlan failed;
-            failed.error = QStringLiteral("Date not found for ") + head;
-            return failed;
-        }
-        dateTexts << formatDateName(pattern, date);
-        ++countOfDate[dateTexts.last()];
+    countOfDate.reserve(count);
+    qsizetype names = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringList &group = groups.at(i);
+        if (group.isEmpty())
+            continue;
+        names += group.size();
+        dateTexts << formatDateName(pattern, dates[size_t(i)]);
+        indexInDate[size_t(i)] = countOfDate[dateTexts.constLast()]++;
     }
 
     // Equal dates are lettered across the whole selection, not only between neighbours:
     // two heads of one second apart in file order would otherwise get the same name.
-    PlanBuilder builder;
-    QHash<QString, int> usedOfDate;
-    for (qsizetype i = 0; i < heads.size(); ++i) {
-        const QString &dateText = dateTexts.at(i);
-        const int count = countOfDate.value(dateText);
-        const QString stem = dateText + (count > 1 ? dateSuffix(usedOfDate[dateText]++, count) : QString());
-
-        QStringList names = groups.value(heads.at(i));
-        if (names.isEmpty())
-            names << heads.at(i);
-        for (const QString &name : std::as_const(names)) {
-            const QString extension = extensionOf(name).toLower();
-            QString newName = stem + extension;
+    PlanBuilder builder(names);
+    qsizetype dated = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringList &group = groups.at(i);
+        if (group.isEmpty())
+            continue;
+        const QString &dateText = dateTexts.at(dated++);
+        const int sharing = countOfDate.value(dateText);
+        const QString stem = sharing > 1 ? dateText + dateSuffix(indexInDate[size_t(i)], sharing) : dateText;
+        for (const QString &name : group) {
+            const QString extension = lowerCased(extensionOf(name));
             // Lower-casing the extension can make two members alike ("IMG_1.jpg",
             // "img_1.JPG"); the later one is numbered rather than left to clash.
-            for (int number = 2; builder.isNewNameTaken(newName); ++number)
-                newName = stem + QLatin1Char('-') + QString::number(number) + extension;
-            builder.add(name, newName);
+            PlanBuilder::Outcome outcome = builder.tryAdd(name, stem + extension);
+            for (int number = 2; outcome == PlanBuilder::Outcome::NewNameTaken; ++number)
+                outcome = builder.tryAdd(name, stem + QLatin1Char('-') + QString::number(number) + extension);
+            if (outcome == PlanBuilder::Outcome::OldNameListed)
+                builder.skip(name, QStringLiteral("the name is listed more than once"));
         }
     }
     return builder.take();
 }
 
+RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
+                            const QMap<QString, QStringList> &groups, DateReader reader,
+                            const QString &pattern)
+{
+    QList<QStringList> byHead;
+    byHead.reserve(heads.size());
+    for (const QString &head : heads) {
+        const auto group = groups.constFind(head);
+        byHead << (group == groups.cend() || group->isEmpty() ? QStringList{head} : *group);
+    }
+    return planRenameToDate(folderPath, byHead, reader, pattern);
+}
+
 RenamePlan planAppend(const QStringList &names, const QString &text, int patternLength)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
     for (const QString &name : names) {
         const qsizetype dot = extensionDot(name);
         if (dot < 0 || dot < patternLength)
@@ -171,21 +277,16 @@ RenamePlan planAppend(const QStringList &names, const QString &text, int pattern
 RenamePlan planReplace(const QStringList &names, int patternLength, const QString &search,
                        const QString &replacement, Qt::CaseSensitivity cs)
 {
-    PlanBuilder builder;
-    if (search.isEmpty() || patternLength < 0)
+    PlanBuilder builder(names.size());
+    if (search.isEmpty())
         return builder.take();
+    const DatePartSplitter splitter(DatePartExpression::DatePartRestExtension, patternLength);
     for (const QString &name : names) {
-        // The split of "^(.{n})(.+)(\.[\d\w]+)\z", done by hand so that the date part is
-        // counted in the same UTF-16 units as the pattern (the expression would count a
-        // character outside the basic plane once).
-        const qsizetype dot = extensionDot(name);
-        if (dot <= patternLength)
+        QStringList parts = splitter.split(name); // date part, middle, extension
+        if (parts.isEmpty() || !parts.at(1).contains(search, cs))
             continue;
-        QString middle = name.mid(patternLength, dot - patternLength);
-        if (!middle.contains(search, cs))
-            continue;
-        middle.replace(search, replacement, cs);
-        builder.add(name, name.left(patternLength) + middle + name.mid(dot));
+        parts[1].replace(search, replacement, cs);
+        builder.add(name, parts.join(QString()));
     }
     return builder.take();
 }
@@ -206,7 +307,9 @@ std::optional<qint32> shiftSeconds(qint64 days, qint64 hours, qint64 minutes, qi
 
 RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 seconds)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
+    // The rest: all that follows the date part, empty for a name that is no longer.
+    const DatePartSplitter splitter(DatePartExpression::AfterDatePart, int(pattern.size()));
     for (const QString &name : names) {
         DateFields date;
         if (!parseDateName(name, pattern, date)) {
@@ -233,7 +336,7 @@ RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 se
         const QDate day = shifted.date();
         const QTime time = shifted.time();
         const DateFields moved{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
-        builder.add(name, formatDateName(pattern, moved) + name.mid(pattern.size()));
+        builder.add(name, formatDateName(pattern, moved) + splitter.split(name).value(0));
     }
     return builder.take();
 }
@@ -241,17 +344,22 @@ RenamePlan planShift(const QStringList &names, const QString &pattern, qint32 se
 RenamePlan planConvertPattern(const QStringList &names, const QString &fromPattern,
                               const QString &toPattern)
 {
-    PlanBuilder builder;
+    PlanBuilder builder(names.size());
+    const int length = int(fromPattern.size());
+    const DatePartSplitter withExtension(DatePartExpression::DatePartOptRestExtension, length);
+    const DatePartSplitter withoutExtension(DatePartExpression::AfterDatePart, length);
     for (const QString &name : names) {
         DateFields date;
         if (!parseDateName(name, fromPattern, date)) {
             builder.skip(name, QStringLiteral("the name does not start with a date in the pattern %1").arg(fromPattern));
             continue;
         }
-        // Rest and extension of "^(.{n})(.*)(\.[\d\w]+)\z" are carried over as they stand,
-        // so together they are all that follows the date part; a name without extension
-        // keeps that whole text too instead of losing it.
-        builder.add(name, formatDateName(toPattern, date) + name.mid(fromPattern.size()));
+        // Rest and extension are carried over as they stand. A name without extension
+        // keeps all that follows its date part instead of losing it.
+        const QStringList parts = withExtension.split(name);
+        const QString rest = parts.isEmpty() ? withoutExtension.split(name).value(0)
+                                             : parts.at(1) + parts.at(2);
+        builder.add(name, formatDateName(toPattern, date) + rest);
     }
     return builder.take();
 }

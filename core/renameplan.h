@@ -36,10 +36,17 @@ struct RenamePlan
 // dateSuffix); a date that occurs once gets none. Two names of one group that would get
 // the same new name ("IMG_1.jpg" and "img_1.JPG") are told apart by "-2", "-3" ... before
 // the extension of the later one. A head whose date cannot be read makes the whole plan
-// invalid with error "Date not found for " + name, and no names at all.
+// invalid with error "Date not found for " + name (the first such head in order), and no
+// names at all. For a large selection reader is called from several threads at once, so
+// it must be safe to call so (the readers of core/capturedate.h are: they share nothing).
 RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
                             const QMap<QString, QStringList> &groups, DateReader reader,
                             const QString &pattern);
+
+// The same with the groups themselves in the file order of their heads (each head first),
+// so that no head is looked up by name; an empty group is left out.
+RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
+                            DateReader reader, const QString &pattern);
 
 // The suffix of the index-th of count heads that share one date (count >= 2): "a".."z"
 // for up to 26; a longer run gives every head the same number of letters, as few as the

@@ -2,6 +2,7 @@
 
 #include "common/helppage.h"
 #include "core/datepattern.h"
+#include "core/folderlisting.h"
 #include "core/settings.h"
 
 #include <QComboBox>
@@ -85,12 +86,13 @@ int ChangePatternDialog::toIndex() const
 void ChangePatternDialog::fromPatternChanged()
 {
     m_fileList->clear();
-    m_folder.setFilter(QDir::Files);
-    m_folder.setSorting(QDir::Name);
-    m_folder.refresh();
+    // The folder's own listing keeps names that are not UTF-8 as the files they are; QDir
+    // would hand them out as other names.
+    QStringList names = listFolderFiles(m_folder.absolutePath());
+    names.sort();
     const QString pattern = m_fromBox->currentText();
     DateFields date;
-    for (const QString &name : m_folder.entryList()) {
+    for (const QString &name : std::as_const(names)) {
         if (parseDateName(name, pattern, date))
             m_fileList->addItem(name);
     }

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -610,13 +613,20 @@ void FileEditPage::renameToDateMeta()
 
 void FileEditPage::renameToDate(DateReader reader)
 {
-    QStringList heads;
-    QMap<QString, QStringList> groups;
-    bool allJpeg = true;
-    selectedUnrenamedFiles(heads, groups, allJpeg);
-    if (heads.isEmpty())
+    // The selected groups themselves in row order, which is the file order of their heads
+    // (the list is built so): the plan then looks no head up by name, and no name is
+    // compared again.
+    QList<int> rows;
+    for (const QModelIndex &index : m_unrenamedList->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<QStringList> groups;
+    groups.reserve(rows.size());
+    for (const int row : std::as_const(rows))
+        groups << m_unrenamedItems.value(row);
+    if (groups.isEmpty())
         return;
-    const RenamePlan plan = planRenameToDate(m_folder.absolutePath(), heads, groups, reader,
+    const RenamePlan plan = planRenameToDate(m_folder.absolutePath(), groups, reader,
                                              readSelectedDatePattern());
     if (!plan.isValid()) {
         showMessage(plan.error);

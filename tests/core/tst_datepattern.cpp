@@ -141,33 +141,50 @@ void tst_DatePattern::activePattern()
 void tst_DatePattern::expressions_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("patternLength");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("groups"); // empty: no match
     using K = DatePartExpression;
     using L = QStringList;
-    QTest::newRow("replace split") << int(K::DatePartRestExtension) << "2014.11.29-13.05.07-Paris.jpg"
+    QTest::newRow("replace split") << int(K::DatePartRestExtension) << 19 << "2014.11.29-13.05.07-Paris.jpg"
                                    << L{"2014.11.29-13.05.07", "-Paris", ".jpg"};
-    QTest::newRow("replace needs a middle") << int(K::DatePartRestExtension) << "2014.11.29-13.05.07.jpg" << L{};
-    QTest::newRow("shift rest") << int(K::AfterDatePart) << "2014.11.29-13.05.07a.jpg" << L{"a.jpg"};
-    QTest::newRow("convert, empty middle") << int(K::DatePartOptRestExtension) << "2014.11.29-13.05.07.JPG"
+    QTest::newRow("replace needs a middle") << int(K::DatePartRestExtension) << 19 << "2014.11.29-13.05.07.jpg" << L{};
+    QTest::newRow("shift rest") << int(K::AfterDatePart) << 19 << "2014.11.29-13.05.07a.jpg" << L{"a.jpg"};
+    QTest::newRow("shift, nothing after the date part") << int(K::AfterDatePart) << 19 << "2014.11.29-13.05.07" << L{};
+    QTest::newRow("convert, empty middle") << int(K::DatePartOptRestExtension) << 19 << "2014.11.29-13.05.07.JPG"
                                            << L{"2014.11.29-13.05.07", "", ".JPG"};
-    QTest::newRow("description") << int(K::Description) << "2014.11.29-13.05.07 Beach.jpg" << L{" Beach"};
+    QTest::newRow("description") << int(K::Description) << 19 << "2014.11.29-13.05.07 Beach.jpg" << L{" Beach"};
     // "$" would also match before a final line break; the end must be the end.
-    QTest::newRow("line break at the end") << int(K::AfterDatePart) << "2014.11.29-13.05.07x\n" << L{"x\n"};
-    QTest::newRow("line break after extension") << int(K::DatePartRestExtension) << "2014.11.29-13.05.07-a.jpg\n" << L{};
+    QTest::newRow("line break at the end") << int(K::AfterDatePart) << 19 << "2014.11.29-13.05.07x\n" << L{"x\n"};
+    QTest::newRow("line break after extension") << int(K::DatePartRestExtension) << 19 << "2014.11.29-13.05.07-a.jpg\n" << L{};
+    QTest::newRow("negative pattern length") << int(K::AfterDatePart) << -1 << "abc" << L{};
+
+    // The date part is counted in UTF-16 units, as the pattern's length is.
+    QTest::newRow("pattern with a character outside the basic plane")
+        << int(K::DatePartRestExtension) << int(u"YYYY\U0001F4F7"_qs.size()) << u"2014\U0001F4F7-Paris.jpg"_qs
+        << L{u"2014\U0001F4F7"_qs, "-Paris", ".jpg"};
+    QTest::newRow("letter outside the basic plane in the extension")
+        << int(K::DatePartRestExtension) << 19 << u"2014.11.29-13.05.07-a.x\U0001D400"_qs
+        << L{"2014.11.29-13.05.07", "-a", u".x\U0001D400"_qs};
+    // Bytes a name that is not UTF-8 keeps are characters, but no extension characters.
+    const QString kept = QString(QChar(0xDCFC));
+    QTest::newRow("kept byte in the middle") << int(K::DatePartRestExtension) << 19
+                                             << "2014.11.29-13.05.07-M" + kept + "nchen.jpg"
+                                             << L{"2014.11.29-13.05.07", "-M" + kept + "nchen", ".jpg"};
+    QTest::newRow("kept byte in the date part") << int(K::DatePartOptRestExtension) << 3 << "a" + kept + "b-c.jpg"
+                                                << L{"a" + kept + "b", "-c", ".jpg"};
+    QTest::newRow("kept byte in the extension") << int(K::Description) << 19
+                                                << "2014.11.29-13.05.07 x.jp" + kept << L{};
 }
 
 void tst_DatePattern::expressions()
 {
     QFETCH(int, kind);
+    QFETCH(int, patternLength);
     QFETCH(QString, name);
     QFETCH(QStringList, groups);
-    const QRegularExpression re = kregex(datePartExpression(DatePartExpression(kind), 19));
-    QVERIFY(re.isValid());
-    const QRegularExpressionMatch match = re.match(name);
-    QCOMPARE(match.hasMatch(), !groups.isEmpty());
-    if (match.hasMatch())
-        QCOMPARE(match.capturedTexts().mid(1), groups);
+    QVERIFY(kregex(datePartExpression(DatePartExpression(kind), std::max(patternLength, 0))).isValid());
+    QCOMPARE(DatePartSplitter(DatePartExpression(kind), patternLength).split(name), groups);
 }
 
 QTEST_GUILESS_MAIN(tst_DatePattern)

@@ -1,5 +1,7 @@
 // File order, folder listing, and grouping of companion files.
 #include "core/datepattern.h"
+#include "core/filename.h"
+#include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/kregex.h"
 #include "core/mediakinds.h"
@@ -7,9 +9,13 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Groups = QList<QStringList>;
 
@@ -138,6 +144,9 @@ private slots:
 
     void listsFilesOnly();
     void listsNothingForMissingFolder();
+    void listsExactBytes();
+    void quickCaseMatchesQt_data();
+    void quickCaseMatchesQt();
 
     void grouping_data();
     void grouping();
@@ -225,7 +234,7 @@ void tst_FileOrder::sortMatchesComparator()
         for (qsizetype i = 0; i < fast.size(); ++i) {
             const FileOrderKey f = fileOrderKey(fast.at(i));
             const FileOrderKey s = fileOrderKey(slow.at(i));
-            QVERIFY2(f.base == s.base && f.extension == s.extension && f.audio == s.audio,
+            QVERIFY2(f.base() == s.base() && f.extension() == s.extension() && f.audio == s.audio,
                      qPrintable(fast.join('|') + " / " + slow.join('|')));
         }
     }
@@ -256,6 +265,56 @@ void tst_FileOrder::listsNothingForMissingFolder()
     QCOMPARE(listFolderFiles(folder.filePath("missing")), QStringList());
     QCOMPARE(listFolderFiles(folder.filePath("a.jpg")), QStringList());
     QCOMPARE(listFolderFiles(QString()), QStringList());
+}
+
+// Names that are not UTF-8 come back as the very bytes they are, also from a folder whose
+// own name is not UTF-8, and never as the names that merely show alike.
+void tst_FileOrder::listsExactBytes()
+{
+    TempFolder folder;
+    const QString sub = folder.filePath(decodeFileName("Ordner_\xe4"));
+    QCOMPARE(::mkdir(encodeFileName(sub).constData(), 0700), 0);
+    QStringList names{decodeFileName("Urlaub_M\xfcnchen.jpg"), decodeFileName("bad\xff\xfe.jpg"),
+                      QStringLiteral("bad\uFFFD\uFFFD.jpg")};
+    const auto removeAll = qScopeGuard([&] {
+        for (const QString &name : std::as_const(names))
+            ::unlink(encodeFileName(sub + u'/' + name).constData());
+        ::rmdir(encodeFileName(sub).constData());
+    });
+    for (const QString &name : std::as_const(names))
+        QVERIFY(folder.add(QFileInfo(sub).fileName() + u'/' + name));
+    names.sort();
+
+    QStringList files = listFolderFiles(sub);
+    files.sort();
+    QCOMPARE(files, names);
+    QStringList entries = listFolderEntryNames(sub);
+    entries.sort();
+    QCOMPARE(entries, names);
+    QVERIFY(listFolderEntryNames(folder.path()).contains(QFileInfo(sub).fileName()));
+}
+
+// The quick way for ASCII names gives what Qt gives, and every other name takes Qt's way.
+void tst_FileOrder::quickCaseMatchesQt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("capitals") << "IMG_0001.JPG";
+    QTest::newRow("no capitals") << "2014.11.29-13.05.07.jpg";
+    QTest::newRow("empty") << "";
+    QTest::newRow("null") << QString();
+    QTest::newRow("all ASCII around the letters") << "AZ@[`{az09~";
+    QTest::newRow("umlaut") << u"M\u00DCNCHEN.JPG"_qs;
+    QTest::newRow("sharp s folds to two letters") << u"Stra\u00DFe.JPG"_qs;
+    QTest::newRow("dotted capital I lowers to two units") << u"\u0130MG.JPG"_qs;
+    QTest::newRow("kelvin sign") << u"\u212A.jpg"_qs;
+    QTest::newRow("kept byte") << "A" + QString(QChar(0xDCFC)) + "B.JPG";
+}
+
+void tst_FileOrder::quickCaseMatchesQt()
+{
+    QFETCH(QString, name);
+    QCOMPARE(lowerCased(name), name.toLower());
+    QCOMPARE(caseFolded(name), name.toCaseFolded());
 }
 
 void tst_FileOrder::grouping_data()

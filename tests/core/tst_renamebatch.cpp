@@ -3,6 +3,8 @@
 // folder's exact contents.
 #include "core/renamebatch.h"
 
+#include "core/filepath.h"
+#include "core/folderlisting.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
 
@@ -11,9 +13,8 @@
 
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 using L = QStringList;
 
@@ -30,7 +31,7 @@ bool fill(const TempFolder &folder, const QStringList &names)
         else if (name.endsWith(QLatin1Char('@')))
             made = QFile::link(QStringLiteral("nowhere.jpg"), folder.filePath(name.chopped(1)));
         else
-            made = folder.add(name, {}, name.toUtf8());
+            made = folder.add(name, {}, encodeFileName(name));
         if (!made)
             return false;
     }
@@ -38,22 +39,31 @@ bool fill(const TempFolder &folder, const QStringList &names)
 }
 
 // The folder's whole state, sorted: "name:content" per file, "name/" per folder,
-// "name@" per symbolic link.
-QStringList snapshot(const TempFolder &folder)
+// "name@" per symbolic link; names that are not UTF-8 by their exact bytes.
+QStringList snapshot(const QString &folderPath)
 {
     QStringList list;
-    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::Hidden
-                                                                    | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : entries) {
-        if (info.isSymLink())
-            list << info.fileName() + QLatin1Char('@');
-        else if (info.isDir())
-            list << info.fileName() + QLatin1Char('/');
-        else
-            list << info.fileName() + QLatin1Char(':') + QString::fromUtf8(folder.contents(info.fileName()));
+    for (const QString &name : listFolderEntryNames(folderPath)) {
+        const QString path = folderPath + QLatin1Char('/') + name;
+        struct stat info;
+        if (::lstat(encodeFileName(path).constData(), &info) != 0) {
+            list << name + QLatin1Char('?');
+        } else if (S_ISLNK(info.st_mode)) {
+            list << name + QLatin1Char('@');
+        } else if (S_ISDIR(info.st_mode)) {
+            list << name + QLatin1Char('/');
+        } else {
+            QFile file;
+            list << name + QLatin1Char(':') + (openForReading(file, path) ? decodeFileName(file.readAll()) : QString());
+        }
     }
     list.sort();
     return list;
+}
+
+QStringList snapshot(const TempFolder &folder)
+{
+    return snapshot(folder.path());
 }
 
 } // namespace
@@ -133,7 +143,7 @@ void tst_RenameBatch::clashes_data()
     QTest::addColumn<L>("oldNames");
     QTest::addColumn<L>("newNames");
     QTest::addColumn<L>("folder");
-    QTest::addColumn<L>("clash"); // old and new name of the clash, or empty
+    QTest::addColumn<L>("clash"); // old and new name of the clash and any leftover, or empty
 
     const L ab{"a.jpg", "b.jpg"};
     QTest::newRow("empty batch") << L{} << L{} << ab << L{};
@@ -147,7 +157,7 @@ void tst_RenameBatch::clashes_data()
     QTest::newRow("same new name twice") << ab << L{"c.jpg", "c.jpg"} << ab << L{"b.jpg", "c.jpg"};
     QTest::newRow("temporary name left over")
         << ab << L{"x.jpg", "y.jpg"} << L{"a.jpg", "b.jpg", "b.jpg.KestruneTmp"}
-        << L{"b.jpg", "b.jpg.KestruneTmp"};
+        << L{"b.jpg", "y.jpg", "b.jpg.KestruneTmp"};
     QTest::newRow("new name is a temporary name of the batch")
         << ab << L{"b.jpg.KestruneTmp", "c.jpg"} << ab << L{"a.jpg", "b.jpg.KestruneTmp"};
     // Appended or replaced text typed by the user can make a name that is no file name;
@@ -158,6 +168,9 @@ void tst_RenameBatch::clashes_data()
     QTest::newRow("first clash in batch order")
         << L{"a.jpg", "b.jpg", "c.jpg"} << L{"x.jpg", "z.jpg", "y.jpg"}
         << L{"a.jpg", "b.jpg", "c.jpg", "c.jpg.KestruneTmp", "z.jpg"} << L{"b.jpg", "z.jpg"};
+    // Only the batch's own temporary names count; one of a file outside it is no leftover.
+    QTest::newRow("temporary name of a file outside the batch")
+        << L{"a.jpg"} << L{"x.jpg"} << L{"a.jpg", "b.jpg", "b.jpg.KestruneTmp"} << L{};
 }
 
 void tst_RenameBatch::clashes()
@@ -169,8 +182,12 @@ void tst_RenameBatch::clashes()
 
     const std::optional<NameClash> found = findNameClash(oldNames, newNames, folder);
     QCOMPARE(found.has_value(), !clash.isEmpty());
-    if (found)
-        QCOMPARE((L{found->oldName, found->newName}), clash);
+    if (found) {
+        L got{found->oldName, found->newName};
+        if (!found->leftoverName.isEmpty())
+            got << found->leftoverName;
+        QCOMPARE(got, clash);
+    }
 }
 
 void tst_RenameBatch::noReplace_data()
@@ -260,6 +277,21 @@ void tst_RenameBatch::executeOnDisk_data()
     QTest::newRow("case only differs from a file outside")
         << ab << L{"b.jpg"} << L{"A.jpg"} << QString() << QString() << L{"A.jpg:b.jpg", "a.jpg:a.jpg"} << L{};
 
+    // Each name is its exact bytes: a name that is not UTF-8 is never taken for the file
+    // whose name shows alike, not even while both wait under temporary names.
+    const QString latin1 = decodeFileName("Urlaub_M\xfcnchen.jpg");
+    const QString bad = decodeFileName("bad\xff\xfe.jpg");
+    const QString twin = QStringLiteral("bad\uFFFD\uFFFD.jpg");
+    QTest::newRow("names that are not UTF-8")
+        << L{latin1, bad, twin} << L{latin1, bad} << L{"x.jpg", "y.jpg"} << QString() << QString()
+        << L{"x.jpg:" + latin1, "y.jpg:" + bad, twin + ':' + twin} << L{};
+    QTest::newRow("look-alikes swap") << L{bad, twin} << L{bad, twin} << L{twin, bad} << QString() << QString()
+                                      << L{bad + ':' + twin, twin + ':' + bad} << L{};
+    QTest::newRow("look-alike taken outside")
+        << L{bad, twin} << L{bad} << L{twin} << QString()
+        << "Rename conflict: can't rename \"" + bad + "\" to \"" + twin + '"' << L{bad + ':' + bad, twin + ':' + twin}
+        << L{bad};
+
     // Refused by the check; executed anyway, the batch still replaces nothing.
     QTest::newRow("taken outside") << ab << L{"b.jpg"} << L{"a.jpg"} << QString()
                                    << "Rename conflict: can't rename \"b.jpg\" to \"a.jpg\"" << untouched2
@@ -279,12 +311,14 @@ void tst_RenameBatch::executeOnDisk_data()
     // The swap must never take the older temporary file for a.jpg.
     QTest::newRow("temporary name left over")
         << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"b.jpg", "a.jpg"} << QString()
-        << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
+        << "Can't rename \"a.jpg\" to \"b.jpg\": \"a.jpg.KestruneTmp\" is left over from an interrupted "
+           "rename and must be dealt with first"
         << L{"a.jpg:a.jpg", "b.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << ab;
     // No file waits, so no temporary name is used and the older file stays as it is.
     QTest::newRow("temporary name left over, no file waits")
         << L{"a.jpg", "b.jpg", "a.jpg.KestruneTmp"} << ab << L{"x.jpg", "y.jpg"} << QString()
-        << "Rename conflict: can't rename \"a.jpg\" to \"a.jpg.KestruneTmp\""
+        << "Can't rename \"a.jpg\" to \"x.jpg\": \"a.jpg.KestruneTmp\" is left over from an interrupted "
+           "rename and must be dealt with first"
         << L{"x.jpg:a.jpg", "y.jpg:b.jpg", "a.jpg.KestruneTmp:a.jpg.KestruneTmp"} << L{};
     // b.jpg waits under the name a.jpg asks for: a.jpg must not take it.
     QTest::newRow("new name is a temporary name of the batch")

@@ -103,6 +103,8 @@ private slots:
     void renameToDate_data();
     void renameToDate();
     void renameToDateReadsHeadsInFolder();
+    void renameToDateLargeSelection_data();
+    void renameToDateLargeSelection();
     void dateSuffix_data();
     void dateSuffix();
     void longRunsStayDistinctAndInOrder();
@@ -199,6 +201,61 @@ void tst_RenamePlan::renameToDateReadsHeadsInFolder()
     QCOMPARE(readPaths(), QStringList({folderPath + "/IMG_0003.JPG", folderPath + "/IMG_0004.JPG"}));
     QCOMPARE(plan.oldNames, QStringList({"IMG_0003.JPG", "IMG_0003.WAV", "IMG_0004.JPG"}));
     QCOMPARE(plan.newNames.last(), QStringLiteral("2014.11.29-13.05.08.jpg"));
+}
+
+namespace {
+// A reader safe on any thread: head i of "IMG_i.JPG" was taken i seconds after midnight,
+// except that every tenth shares the second of the one before; "NODATE_i.JPG" has no date.
+bool numberedDate(const QString &path, DateFields &date)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!name.startsWith(QLatin1String("IMG_")))
+        return false;
+    const int i = name.mid(4, 5).toInt();
+    const int second = i % 10 == 9 ? i - 1 : i;
+    date = DateFields{2014, 11, 29, second / 3600, second / 60 % 60, second % 60};
+    return true;
+}
+} // namespace
+
+// Enough heads to be read on several threads: every date where it belongs, and of the
+// heads without a date always the first in order named, however the threads ran.
+void tst_RenamePlan::renameToDateLargeSelection_data()
+{
+    QTest::addColumn<QList<int>>("undated");
+    QTest::addColumn<int>("named"); // the head the error names, -1 for none
+    QTest::newRow("all dated") << QList<int>{} << -1;
+    QTest::newRow("early and late heads without date") << QList<int>{3, 1700, 2999} << 3;
+    QTest::newRow("late heads without date") << QList<int>{2998, 1700} << 1700;
+    QTest::newRow("neighbours without date") << QList<int>{1701, 1700, 1702} << 1700;
+}
+
+void tst_RenamePlan::renameToDateLargeSelection()
+{
+    QFETCH(QList<int>, undated);
+    QFETCH(int, named);
+    const int count = 3000;
+    QList<QStringList> groups;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        groups << QStringList{(undated.contains(i) ? QStringLiteral("NODATE_") : QStringLiteral("IMG_")) + number
+                              + QStringLiteral(".JPG")};
+        DateFields date;
+        numberedDate(groups.last().first(), date);
+        const QString suffix = i % 10 == 8 ? QStringLiteral("a") : i % 10 == 9 ? QStringLiteral("b") : QString();
+        expected << formatDateName(builtIn, date) + suffix + QStringLiteral(".jpg");
+    }
+    for (int round = 0; round < 20; ++round) {
+        const RenamePlan plan = planRenameToDate(folderPath, groups, numberedDate, builtIn);
+        if (named >= 0) {
+            QCOMPARE(plan.error, QStringLiteral("Date not found for ") + groups.at(named).first());
+            QCOMPARE(plan.newNames, QStringList());
+        } else {
+            QCOMPARE(plan.error, QString());
+            QCOMPARE(plan.newNames, expected);
+        }
+    }
 }
 
 void tst_RenamePlan::dateSuffix_data()

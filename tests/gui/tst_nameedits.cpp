@@ -2,6 +2,7 @@
 // dialogs and the "Rename files" preview to the names on disk and in the page's lists.
 #include "app/mainwindow.h"
 
+#include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
@@ -326,6 +327,10 @@ private slots:
     void patternSettingsRefreshAfterClose();
     void cancel_data();
     void cancel();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
+    void messagesNameFilesNotUtf8_data();
+    void messagesNameFilesNotUtf8();
 };
 
 void tst_NameEdits::initTestCase()
@@ -770,6 +775,143 @@ void tst_NameEdits::cancel()
     for (const QString &name : files)
         QCOMPARE(folder.contents(name), name.toUtf8());
     QCOMPARE(w.listed(), files);
+}
+
+void tst_NameEdits::namesNotUtf8_data()
+{
+    using L = QStringList;
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<L>("files");      // file i was modified at dates[i] and holds samples[i]
+    QTest::addColumn<QString>("typed"); // for a replace "search|replacement"
+    QTest::addColumn<QString>("newName");
+
+    // A Latin-1 name, and a name that is not UTF-8 beside the file that shows alike.
+    const QString latin1 = decodeFileName("Urlaub_M\xfcnchen.jpg");
+    const QString bad = decodeFileName("bad\xff\xfe.jpg");
+    const QString twin = QStringLiteral("bad\uFFFD\uFFFD.jpg");
+    const QString dated = QStringLiteral("2014.11.29-13.05.07-");
+    const L twins{bad, twin};
+
+    QTest::newRow("Latin-1, date modified") << "dateModified" << L{latin1} << "" << "2014.11.29-13.05.07.jpg";
+    QTest::newRow("look-alikes, date modified") << "dateModified" << twins << "" << "2014.11.29-13.05.07.jpg";
+    QTest::newRow("look-alikes, date modified of the UTF-8 one")
+        << "dateModified" << L{twin, bad} << "" << "2014.11.29-13.05.07.jpg";
+    QTest::newRow("Latin-1, date picture taken") << "datePictureTaken" << L{latin1} << "" << "2006.12.16-12.42.05.jpg";
+    QTest::newRow("look-alikes, date picture taken") << "datePictureTaken" << twins << "" << "2006.12.16-12.42.05.jpg";
+    QTest::newRow("Latin-1, append") << "append" << L{dated + latin1} << "-Paris"
+                                     << dated + decodeFileName("Urlaub_M\xfcnchen-Paris.jpg");
+    QTest::newRow("look-alikes, append") << "append" << L{dated + bad, dated + twin} << "-Paris"
+                                         << dated + decodeFileName("bad\xff\xfe-Paris.jpg");
+    QTest::newRow("Latin-1, search and replace") << "replace" << L{dated + latin1} << "nchen|nich"
+                                                 << dated + decodeFileName("Urlaub_M\xfcnich.jpg");
+    QTest::newRow("Latin-1, shift") << "shift" << L{dated + latin1} << "" << "2014.11.29-14.05.07-" + latin1;
+    QTest::newRow("look-alikes, convert pattern") << "convert" << L{dated + bad, dated + twin} << ""
+                                                  << "20141129_130507-" + bad;
+    QTest::newRow("Latin-1, rename file") << "renameFile" << L{latin1} << "Urlaub_Munich.jpg" << "Urlaub_Munich.jpg";
+    QTest::newRow("look-alikes, rename file") << "renameFile" << twins << "bad.jpg" << "bad.jpg";
+}
+
+// The first file of the folder is edited by its exact bytes; any other keeps its name and
+// contents, however alike the names look.
+void tst_NameEdits::namesNotUtf8()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, files);
+    QFETCH(QString, typed);
+    QFETCH(QString, newName);
+    const LocalZone zone("UTC");
+    addDatePattern(QStringLiteral("YYYYMMDD_hhmmss"));
+    const QDateTime dates[] = {QDateTime(QDate(2014, 11, 29), QTime(13, 5, 7)),
+                               QDateTime(QDate(2015, 1, 1), QTime(10, 0, 0))};
+    const QString samplesOf[] = {QStringLiteral("/Nikon D40.jpg"), QStringLiteral("/Pentax.jpg")};
+    TempFolder folder;
+    QList<QByteArray> contents;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QFile sample(samples + samplesOf[i]);
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        contents << sample.readAll();
+        QVERIFY(folder.add(files.at(i), dates[i], contents.last()));
+    }
+    QCOMPARE(folder.names().size(), files.size());
+    Window w(folder.path());
+    QCOMPARE(w.listed(), folder.names());
+    w.select({files.first()});
+
+    QStringList shown;
+    const Step preview = answerPreview(shown, "okButton");
+    DialogRun run;
+    if (edit == QLatin1String("dateModified") || edit == QLatin1String("datePictureTaken")) {
+        const QByteArray button = edit.toLatin1() + "Button";
+        run = runWithDialogs([&] { w.start("button", button.constData(), nullptr); }, {preview});
+    } else if (edit == QLatin1String("append")) {
+        run = runWithDialogs([&] { w.start("menu", nullptr, "appendTextAction"); }, {enterText(typed), preview});
+    } else if (edit == QLatin1String("replace")) {
+        run = runWithDialogs([&] { w.start("menu", nullptr, "searchReplaceAction"); },
+                      {enterReplace(typed.section(u'|', 0, 0), typed.section(u'|', 1), true), preview});
+    } else if (edit == QLatin1String("shift")) {
+        run = runWithDialogs([&] { w.start("menu", nullptr, "shiftTimeNameAction"); }, {enterShift({"0", "1"}), preview});
+    } else if (edit == QLatin1String("convert")) {
+        // The dialog lists both look-alikes; only the first is chosen.
+        const Step convertFirst = [](QWidget *dialog) {
+            choose(dialog, "fromBox", 0);
+            if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("fileList")); list && list->count() > 0)
+                list->setCurrentRow(0);
+            choose(dialog, "toBox", 1);
+            click(dialog, "okButton");
+        };
+        run = runWithDialogs([&] { w.action("changePatternAction")->trigger(); }, {convertFirst, preview});
+    } else {
+        run = runWithDialogs([&] { w.start("menu", nullptr, "renameFileAction"); }, {enterText(typed)});
+    }
+    QVERIFY(run.finished);
+    QCOMPARE(run.messages, QStringList());
+    if (edit != QLatin1String("renameFile"))
+        QCOMPARE(shown, QStringList{files.first() + " -> " + newName});
+
+    QStringList after = files.mid(1);
+    after << newName;
+    after.sort();
+    QCOMPARE(folder.names(), after);
+    QVERIFY(folder.contents(newName) == contents.first());
+    for (qsizetype i = 1; i < files.size(); ++i)
+        QVERIFY(folder.contents(files.at(i)) == contents.at(i));
+    QCOMPARE(w.listed(), after);
+}
+
+// A message names the file by the very text the list shows, and nothing is renamed.
+void tst_NameEdits::messagesNameFilesNotUtf8_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("files"); // the first is selected
+    QTest::addColumn<QString>("message");
+
+    const QString dated = QStringLiteral("2014.11.29-13.05.07-") + decodeFileName("M\xfcnchen.jpg");
+    QTest::newRow("no EXIF date") << "datePictureTaken" << QStringList{decodeFileName("Urlaub_M\xfcnchen.jpg")}
+                                  << "Date not found for " + decodeFileName("Urlaub_M\xfcnchen.jpg");
+    QTest::newRow("temporary file left over")
+        << "append" << QStringList{dated, dated + ".KestruneTmp"}
+        << "Can't rename \"" + dated + "\" to \"" + dated.chopped(4) + "-Paris.jpg\": \"" + dated
+               + ".KestruneTmp\" is left over from an interrupted rename and must be dealt with first";
+}
+
+void tst_NameEdits::messagesNameFilesNotUtf8()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    TempFolder folder;
+    QVERIFY(fill(folder, files));
+    Window w(folder.path());
+    w.select({files.first()});
+    const DialogRun run = edit == QLatin1String("append")
+                        ? runWithDialogs([&] { w.start("menu", nullptr, "appendTextAction"); },
+                                  {enterText(QStringLiteral("-Paris")), pressOk()})
+                        : runWithDialogs([&] { w.start("button", "datePictureTakenButton", nullptr); }, {pressOk()});
+    QVERIFY(run.finished);
+    QCOMPARE(run.messages, QStringList{message});
+    QStringList sorted = files;
+    sorted.sort();
+    QCOMPARE(folder.names(), sorted);
 }
 
 QTEST_MAIN(tst_NameEdits)

@@ -1,6 +1,8 @@
 // A fresh temporary folder per test, with files of chosen names, contents and times.
 #pragma once
 
+#include "core/filepath.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TempFolder
@@ -34,11 +38,19 @@ public:
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
     // Writes a file; the modification time is set while the file is still open, since
-    // closing it would reset the time.
+    // closing it would reset the time. Names are exact bytes (encodeFileName), so a name
+    // made by decodeFileName makes a file whose name is not UTF-8.
     bool add(const QString &name, const QDateTime &modified = {}, const QByteArray &content = "x") const
     {
-        QFile file(filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        const int fd = ::open(encodeFileName(filePath(name)).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        if (file.write(content) != content.size())
             return false;
         file.flush();
         if (modified.isValid() && !file.setFileTime(modified, QFileDevice::FileModificationTime))
@@ -46,28 +58,37 @@ public:
         return true;
     }
 
-    // Copies a file in (samples are read-only where they come from).
+    // Copies a file in, writable (samples are read-only where they come from).
     bool copyIn(const QString &source, const QString &name = {}) const
     {
-        const QString target = filePath(name.isEmpty() ? QFileInfo(source).fileName() : name);
-        if (!QFile::copy(source, target))
-            return false;
-        return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                 | QFile::ReadOther);
+        QFile in(source);
+        return in.open(QIODevice::ReadOnly)
+               && add(name.isEmpty() ? QFileInfo(source).fileName() : name, {}, in.readAll());
     }
 
-    // Every entry's name, hidden ones included, sorted by code units.
+    // Every entry's name but folders, hidden ones included, sorted by code units; names
+    // that are not UTF-8 as decodeFileName gives them.
     QStringList names() const
     {
-        QStringList list = QDir(path()).entryList(QDir::Files | QDir::Hidden | QDir::System
-                                                  | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList list;
+        const QByteArray folder = encodeFileName(m_dir.path());
+        if (DIR *dir = ::opendir(folder.constData())) {
+            while (const dirent *entry = ::readdir(dir)) {
+                struct stat info;
+                if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && !S_ISDIR(info.st_mode))
+                    list << decodeFileName(entry->d_name, qsizetype(qstrlen(entry->d_name)));
+            }
+            ::closedir(dir);
+        }
+        list.sort();
         return list;
     }
 
     QByteArray contents(const QString &name) const
     {
-        QFile file(filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QFile file;
+        return openForReading(file, filePath(name)) ? file.readAll() : QByteArray();
     }
 
 private:

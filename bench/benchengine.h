@@ -1,0 +1,13 @@
+// The naming engine's figures: rename to date by EXIF on generated camera folders, step by
+// step and end to end, against the system-call floor and jhead.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Prints the engine's figures for folders of each size in sizes, for camera-sized and for
+// tiny JPEGs, in temporary folders made under baseFolder, and how they stand against the
+// targets: end to end at most 1.5 x the floor and faster than jhead at the largest size,
+// and the largest size at most 4.2 x the time of the smallest (scaled for other sizes).
+// The whole runs are repeated rounds times and the best of each is taken.
+void engineFigures(const QList<int> &sizes, const QString &baseFolder, int rounds);

@@ -259,6 +259,12 @@ void FullScreenWindow::clearPicture()
     m_viewport->clearPicture();
 }
 
+void FullScreenWindow::showEmpty()
+{
+    m_viewport->clearPicture();
+    present();
+}
+
 void FullScreenWindow::keyPressEvent(QKeyEvent *event)
 {
     // Every key is taken here: the scroll area's own keys (arrows) are not used.

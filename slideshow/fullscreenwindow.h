@@ -76,6 +76,8 @@ public:
     // Scroll bars where the picture is larger than the screen, the view at its centre.
     void showZoomedImage(const QImage &image);
     void clearPicture();
+    // Full screen and black, without a picture.
+    void showEmpty();
 
     FullScreenViewport *surface() const { return m_viewport; }
 

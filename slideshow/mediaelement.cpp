@@ -75,7 +75,17 @@ int playerCallback(int request)
         return 0;
     }
     switch (request) {
-    case 0: showNextElement(); break;
+    case 0:
+        // A video that ended (or could not be played) at the last file would be played
+        // again and again: the slideshow's window comes back instead, empty, for the user
+        // to go back, play it again or stop.
+        if (isLastFileCurrent()) {
+            if (FullScreenWindow *window = slideshowWindow())
+                window->showEmpty();
+        } else {
+            showNextElement();
+        }
+        break;
     case 1: showPreviousElement(); break;
     case 2: stopSlideshow(); break;
     default: break;

@@ -204,6 +204,12 @@ bool isSlideshowMoving()
     return s && s->movesInProgress > 0;
 }
 
+bool isLastFileCurrent()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    return s && s->navigation.currentIndex() == s->navigation.count() - 1;
+}
+
 MediaElement *currentMediaElement()
 {
     SlideshowSession::State *s = SlideshowAccess::running();

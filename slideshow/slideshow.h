@@ -61,6 +61,8 @@ bool isSlideshowRunning();
 // An element is being shown: a request from outside (the media player) must wait until it
 // has returned, since showing may wait in an event loop of its own (a message box).
 bool isSlideshowMoving();
+// The current file is the last one.
+bool isLastFileCurrent();
 // The current element; null when there is none.
 MediaElement *currentMediaElement();
 // The slideshow's screen index and size, and its window (null before the first start).

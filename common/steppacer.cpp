@@ -78,7 +78,11 @@ void StepPacer::setPriority(Priority priority)
 
 void StepPacer::runStep()
 {
-    m_moreWork = m_step();
+    // A Foreground pacer may have got work since this step was started: it goes first.
+    if (mustWait())
+        m_moreWork = true;
+    else
+        m_moreWork = m_step();
     m_thread->quit();
 }
 

@@ -104,19 +104,21 @@ void FullScreenViewport::replaceImage(const QImage &image, int x, int y)
     update();
 }
 
-void FullScreenViewport::setZoomedImage(const QImage &image, int areaWidth, int areaHeight)
+void FullScreenViewport::setZoomedImage(QImage image, int areaWidth, int areaHeight)
 {
     m_zoomMode = true;
     m_description.clear();
-    setPicture(image, (areaWidth - image.width()) / 2, (areaHeight - image.height()) / 2);
+    const int x = (areaWidth - image.width()) / 2;
+    const int y = (areaHeight - image.height()) / 2;
+    setPicture(std::move(image), x, y);
     show();
     setMinimumSize(areaWidth, areaHeight);
     update();
 }
 
-void FullScreenViewport::setPicture(const QImage &image, int x, int y)
+void FullScreenViewport::setPicture(QImage image, int x, int y)
 {
-    m_picture = QPixmap::fromImage(image);
+    m_picture = QPixmap::fromImage(std::move(image)); // converted in place where it can be
     m_hasPicture = !m_picture.isNull();
     m_pictureX = x;
     m_pictureY = y;
@@ -228,7 +230,7 @@ void FullScreenWindow::updateImage(const QImage &image, int x, int y)
     emit pictureChanged();
 }
 
-void FullScreenWindow::showZoomedImage(const QImage &image)
+void FullScreenWindow::showZoomedImage(QImage image)
 {
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     int areaWidth = m_screenSize.width() - extent;
@@ -245,7 +247,7 @@ void FullScreenWindow::showZoomedImage(const QImage &image)
     } else {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    m_viewport->setZoomedImage(image, areaWidth, areaHeight);
+    m_viewport->setZoomedImage(std::move(image), areaWidth, areaHeight);
     present();
     // The view opens on the middle of the picture, where the zoom was aimed.
     m_viewport->adjustSize();

@@ -23,7 +23,7 @@ public:
     // A refined version of the fitted picture; the texts stay.
     void replaceImage(const QImage &image, int x, int y);
     // A zoomed picture centred in an area of that size, without texts.
-    void setZoomedImage(const QImage &image, int areaWidth, int areaHeight);
+    void setZoomedImage(QImage image, int areaWidth, int areaHeight);
     // Black, without texts.
     void clearPicture();
     bool hasPicture() const;
@@ -45,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void setPicture(const QImage &image, int x, int y);
+    void setPicture(QImage image, int x, int y);
 
     QSize m_screenSize;
     bool m_zoomMode = false;
@@ -74,7 +74,8 @@ public:
                    const QString &fileName);
     void updateImage(const QImage &image, int x, int y);
     // Scroll bars where the picture is larger than the screen, the view at its centre.
-    void showZoomedImage(const QImage &image);
+    // The image is taken over, not copied: a zoomed view may be large.
+    void showZoomedImage(QImage image);
     void clearPicture();
     // Full screen and black, without a picture.
     void showEmpty();

@@ -74,27 +74,37 @@ QRgb *pixelRow(QImage &image, int y)
     return reinterpret_cast<QRgb *>(image.scanLine(y));
 }
 
-// Fills target by nearest-neighbour sampling: pixel (i, j) is the source pixel
-// (i * w / width, j * h / height) of the upright source.
-void sample(const UprightPixels &source, QImage &target)
+// The source column of every target column, for nearest-neighbour sampling.
+std::vector<int> sampledColumns(int sourceWidth, int targetWidth)
+{
+    std::vector<int> columns(static_cast<size_t>(targetWidth));
+    for (int i = 0; i < targetWidth; ++i)
+        columns[size_t(i)] = sampledIndex(i, sourceWidth, targetWidth);
+    return columns;
+}
+
+// Fills the target's row j by nearest-neighbour sampling: pixel (i, j) is the source
+// pixel (i * w / width, j * h / height) of the upright source.
+void sampleRow(const UprightPixels &source, const std::vector<int> &columns, QImage &target, int j)
 {
     const int width = target.width();
-    const int height = target.height();
-    std::vector<int> columns(static_cast<size_t>(width));
-    for (int i = 0; i < width; ++i)
-        columns[size_t(i)] = sampledIndex(i, source.width(), width);
-    for (int j = 0; j < height; ++j) {
-        const int y = sampledIndex(j, source.height(), height);
-        QRgb *out = pixelRow(target, j);
-        if (source.isUpright()) {
-            const QRgb *in = source.row(y);
-            for (int i = 0; i < width; ++i)
-                out[i] = in[columns[size_t(i)]] | 0xff000000u;
-        } else {
-            for (int i = 0; i < width; ++i)
-                out[i] = source.at(columns[size_t(i)], y) | 0xff000000u;
-        }
+    const int y = sampledIndex(j, source.height(), target.height());
+    QRgb *out = pixelRow(target, j);
+    if (source.isUpright()) {
+        const QRgb *in = source.row(y);
+        for (int i = 0; i < width; ++i)
+            out[i] = in[columns[size_t(i)]] | 0xff000000u;
+    } else {
+        for (int i = 0; i < width; ++i)
+            out[i] = source.at(columns[size_t(i)], y) | 0xff000000u;
     }
+}
+
+void sample(const UprightPixels &source, QImage &target)
+{
+    const std::vector<int> columns = sampledColumns(source.width(), target.width());
+    for (int j = 0; j < target.height(); ++j)
+        sampleRow(source, columns, target, j);
 }
 
 } // namespace
@@ -130,7 +140,7 @@ void ImageElement::run()
 
 bool ImageElement::step()
 {
-    if (m_zoomReader) {
+    if (m_zoomReader || !m_zoomImage.isNull()) {
         // The user waits for a zoom; the preparation goes on after it.
         zoomStep();
     } else {
@@ -145,7 +155,7 @@ bool ImageElement::step()
         case Destroyed: break;
         }
     }
-    return m_zoomReader || m_state < Done;
+    return m_zoomReader || !m_zoomImage.isNull() || m_state < Done;
 }
 
 void ImageElement::decodeStep()
@@ -178,14 +188,20 @@ void ImageElement::fit()
 
 void ImageElement::preview()
 {
-    const int fw = m_fitted.size.width();
-    const int fh = m_fitted.size.height();
-    m_fittedImage = QImage(fw, fh, QImage::Format_RGB32);
-    if (m_fittedImage.isNull()) { // no memory for it
+    // Sampled as stored, then turned: reading a stored picture across its rows, as an
+    // upright row of a turned picture would, costs a cache miss per pixel.
+    const bool across = m_sourceTurn == 90 || m_sourceTurn == 270;
+    QImage stored(across ? m_fitted.size.transposed() : m_fitted.size, QImage::Format_RGB32);
+    if (!stored.isNull()) {
+        sample(UprightPixels(m_source, 0), stored);
+        m_fittedImage = m_sourceTurn == 0
+            ? stored
+            : stored.transformed(QTransform().rotate(m_sourceTurn), Qt::FastTransformation);
+    }
+    if (stored.isNull() || m_fittedImage.size() != m_fitted.size) { // no memory for it
         fail();
         return;
     }
-    sample(UprightPixels(m_source, m_sourceTurn), m_fittedImage);
     m_column = 0;
     if (m_blockSize > 1) {
         m_state = Averaging;
@@ -312,6 +328,10 @@ void ImageElement::fail()
 
 void ImageElement::zoomStep()
 {
+    if (!m_zoomReader) {
+        buildZoomRows();
+        return;
+    }
     if (m_zoomReader->step(kDecodeStepMs))
         return;
     const bool read = m_zoomReader->failure() == Picture::Failure::None && !m_zoomReader->image().isNull();
@@ -321,7 +341,7 @@ void ImageElement::zoomStep()
     }
     m_zoomReader.reset();
     if (read && m_isCurrent && m_zoom.active)
-        showZoomFrom(m_zoomSource, m_zoomSourceTurn);
+        startZoom(m_zoomSource, m_zoomSourceTurn);
 }
 
 bool ImageElement::activate()
@@ -360,9 +380,16 @@ void ImageElement::deactivate()
 {
     m_isCurrent = false;
     m_stepPacer->setPriority(StepPacer::Priority::Background);
-    m_zoomReader.reset();
+    cancelZoom();
     m_zoomSource = QImage();
     m_zoom = {};
+}
+
+void ImageElement::cancelZoom()
+{
+    m_zoomReader.reset();
+    m_zoomImage = QImage();
+    m_zoomFrom = QImage();
 }
 
 bool ImageElement::hasFittedPicture() const
@@ -412,14 +439,13 @@ void ImageElement::showZoom(ZoomView view)
     case ZoomView::Unchanged:
         return;
     case ZoomView::Fitted:
-        m_zoomReader.reset();
+        cancelZoom();
         showFitted();
         return;
     case ZoomView::Zoomed:
-        if (showZoomFrom(m_zoomSource, m_zoomSourceTurn) || showZoomFrom(m_source, m_sourceTurn)) {
-            m_zoomReader.reset();
+        cancelZoom();
+        if (startZoom(m_zoomSource, m_zoomSourceTurn) || startZoom(m_source, m_sourceTurn))
             return;
-        }
         // More pixels than the element holds: read them at the scale the zoom needs, in
         // steps; the view follows when they are there.
         m_zoomSource = QImage();
@@ -429,7 +455,7 @@ void ImageElement::showZoom(ZoomView view)
     }
 }
 
-bool ImageElement::showZoomFrom(const QImage &image, int turn)
+bool ImageElement::startZoom(const QImage &image, int turn)
 {
     if (image.isNull())
         return false;
@@ -438,15 +464,35 @@ bool ImageElement::showZoomFrom(const QImage &image, int turn)
     const bool whole = size == m_pictureSize;
     if (!whole && (size.width() < needed.width() || size.height() < needed.height()))
         return false;
-    const int zw = m_zoom.size.width();
-    const int zh = m_zoom.size.height();
-    QImage zoomed(zw, zh, QImage::Format_RGB32);
-    if (zoomed.isNull())
+    m_zoomImage = QImage(m_zoom.size, QImage::Format_RGB32);
+    if (m_zoomImage.isNull())
         return true; // no memory for it: the view stays as it is
-    sample(UprightPixels(image, turn), zoomed);
-    if (m_window)
-        m_window->showZoomedImage(zoomed);
+    m_zoomFrom = image;
+    m_zoomFromTurn = turn;
+    m_zoomRow = 0;
+    m_zoomColumns = sampledColumns(size.width(), m_zoom.size.width());
+    // A small zoom is there at once; a large one is sampled over a few steps.
+    buildZoomRows();
+    if (!m_zoomImage.isNull())
+        m_stepPacer->wake();
     return true;
+}
+
+void ImageElement::buildZoomRows()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const UprightPixels source(m_zoomFrom, m_zoomFromTurn);
+    while (m_zoomRow < m_zoomImage.height()) {
+        sampleRow(source, m_zoomColumns, m_zoomImage, m_zoomRow++);
+        if (timer.hasExpired(kDecodeStepMs))
+            return;
+    }
+    m_zoomFrom = QImage();
+    m_zoomColumns = {};
+    if (m_window)
+        m_window->showZoomedImage(std::move(m_zoomImage));
+    m_zoomImage = QImage();
 }
 
 QString ImageElement::fileInfo() const
@@ -492,6 +538,7 @@ bool ImageElement::isBusy() const
 qint64 ImageElement::pixelBytes() const
 {
     qint64 bytes = m_source.sizeInBytes() + m_fittedImage.sizeInBytes() + m_zoomSource.sizeInBytes()
+                   + m_zoomImage.sizeInBytes()
                    + qint64(m_pendingColumn.size() * sizeof(QRgb));
     if (m_reader)
         bytes += m_reader->image().sizeInBytes();

@@ -80,7 +80,11 @@ private:
     // Until the preview is made: the thumbnail the camera embedded, enlarged.
     void showFirstView();
     void showZoom(ZoomView view);
-    bool showZoomFrom(const QImage &source, int turn);
+    // Starts sampling the zoomed view from a picture held, when it has the pixels the zoom
+    // needs; false when it does not.
+    bool startZoom(const QImage &source, int turn);
+    void buildZoomRows();
+    void cancelZoom();
 
     State m_state = Unloaded;
     QString m_file;
@@ -104,6 +108,11 @@ private:
     std::unique_ptr<SteppedPictureReader> m_zoomReader; // pixels a zoom waits for
     QImage m_zoomSource;
     int m_zoomSourceTurn = 0;
+    QImage m_zoomImage; // the zoomed view being sampled, a few rows per step
+    QImage m_zoomFrom;  // what it is sampled from
+    int m_zoomFromTurn = 0;
+    int m_zoomRow = 0;
+    std::vector<int> m_zoomColumns;
 
     bool m_isCurrent = false;
     bool m_firstViewShown = false; // shown with its texts: the preview only replaces it

@@ -50,6 +50,7 @@ private slots:
     void prepared();
     void averagingAndSmoothing_data();
     void averagingAndSmoothing();
+    void blocksStayInsideThePicture();
     void firstViewFromThumbnail();
     void undecodable();
     void zoom();
@@ -154,6 +155,24 @@ void tst_ImageElement::averagingAndSmoothing()
             QVERIFY2(gray > 20 && gray < 235, colourText(image.pixel(at)));
     }
     QCOMPARE(window.surface()->pictureSize(), QSize(1440, 1080));
+}
+
+// 2881 x 2160 is fitted to 1440 x 1080 with blocks of 3 pixels, which at the bottom row
+// start two rows above the picture's end: they take the rows that are there.
+void tst_ImageElement::blocksStayInsideThePicture()
+{
+    TempFolder folder;
+    QImage uniform(2881, 2160, QImage::Format_RGB32);
+    uniform.fill(qRgb(200, 100, 50));
+    QVERIFY(writeFile(folder.filePath("uniform.png"), encoded(uniform, "PNG")));
+    FullScreenWindow window;
+    window.setScreenSize(kScreen);
+    ImageElement element(folder.filePath("uniform.png"), kScreen, &window);
+    QVERIFY(waitPrepared(element));
+    const QImage &image = element.fittedImage();
+    QCOMPARE(image.size(), QSize(1440, 1080));
+    for (const QPoint at : {QPoint(0, 0), QPoint(1439, 0), QPoint(0, 1079), QPoint(1439, 1079), QPoint(700, 1079)})
+        QCOMPARE(image.pixel(at), qRgb(200, 100, 50));
 }
 
 // Current before it was prepared: the camera's thumbnail shows at once, and the picture

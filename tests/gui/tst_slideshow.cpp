@@ -83,12 +83,13 @@ FullScreenViewport *surface()
     return slideshowWindow()->surface();
 }
 
-// The shown picture is the current file's, prepared and on the screen.
+// The current file's picture is on the screen (its refinement may still be under way).
 bool currentShown()
 {
     return QTest::qWaitFor([] {
         const auto *image = qobject_cast<const ImageElement *>(currentMediaElement());
-        return image && image->state() == ImageElement::Done && surface()->hasPicture();
+        return image && image->state() >= ImageElement::Averaging && image->state() <= ImageElement::Done
+               && surface()->hasPicture();
     }, 20000);
 }
 

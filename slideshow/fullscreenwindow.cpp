@@ -52,6 +52,19 @@ void stopWithAudio()
     stopSlideshow();
 }
 
+// A standard key, also when the keyboard needs Shift to type its character: "+" is Shift
+// and "=" on many keyboards, so Ctrl++ arrives as Ctrl+Shift++.
+bool matchesTyped(const QKeyEvent *event, QKeySequence::StandardKey key)
+{
+    if (event->matches(key))
+        return true;
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        return false;
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    return QKeySequence::keyBindings(key).contains(QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key()))));
+}
+
 void withCurrent(void (MediaElement::*operation)())
 {
     if (MediaElement *element = currentMediaElement())
@@ -204,6 +217,8 @@ void FullScreenWindow::setScreenSize(const QSize &size)
 void FullScreenWindow::present()
 {
     const bool wasHidden = !isVisible();
+    // The screen's size also where no window manager makes full-screen windows so.
+    resize(m_screenSize);
     showFullScreen();
     if (wasHidden) {
         raise();
@@ -276,9 +291,9 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
         showNextElement();
     else if (event->matches(QKeySequence::MoveToPreviousPage))
         showPreviousElement();
-    else if (event->matches(QKeySequence::ZoomIn))
+    else if (matchesTyped(event, QKeySequence::ZoomIn))
         withCurrent(&MediaElement::zoomIn);
-    else if (event->matches(QKeySequence::ZoomOut))
+    else if (matchesTyped(event, QKeySequence::ZoomOut))
         withCurrent(&MediaElement::zoomOut);
     else if (pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_W))
         withCurrent(&MediaElement::zoomFitWidth);

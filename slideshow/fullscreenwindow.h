@@ -79,6 +79,8 @@ public:
     void clearPicture();
     // Full screen and black, without a picture.
     void showEmpty();
+    // Full screen, in front and taking the keys.
+    void present();
 
     FullScreenViewport *surface() const { return m_viewport; }
 
@@ -93,8 +95,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void present();
-
     FullScreenViewport *m_viewport;
     QSize m_screenSize;
 };

@@ -19,6 +19,32 @@ namespace {
 
 SlideshowSession *currentSession = nullptr;
 
+// Started on a file named on the command line, the slideshow comes up while the main
+// window is still being made; that window, shown after, would cover it. Once the main
+// window shows, the slideshow's window comes to the front again.
+class FrontAfterShow : public QObject
+{
+public:
+    FrontAfterShow(QWidget *mainWindow, FullScreenWindow *window) : QObject(mainWindow), m_window(window)
+    {
+        mainWindow->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (m_window && m_window->isVisible())
+                QTimer::singleShot(0, m_window, [window = m_window] { window->present(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<FullScreenWindow> m_window;
+};
+
 // The folder's files whose names match any of the patterns, in file order.
 QStringList collectNames(const QString &folderPath)
 {
@@ -119,6 +145,8 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
         s->window = std::make_unique<FullScreenWindow>();
     s->window->setScreenSize(s->screenSize);
     s->window->move(geometry.topLeft());
+    if (mainWindow && !mainWindow->isVisible())
+        new FrontAfterShow(mainWindow, s->window.get());
 
     const QStringList names = collectNames(folderPath);
     s->files.clear();

@@ -270,7 +270,10 @@ void tst_ImageElement::currentPictureFirst()
     ImageElement current(folder.filePath("b.jpg"), kScreen, &window);
     QVERIFY(current.activate());
     QVERIFY(QTest::qWaitFor([&] { return current.state() == ImageElement::Done; }, 20000));
-    QVERIFY(background.state() <= ImageElement::Loaded);
+    // Not a step of it has run, not even the one already on its way when the current
+    // picture came: it has read nothing yet.
+    QCOMPARE(background.state(), ImageElement::Unloaded);
+    QCOMPARE(background.pixelBytes(), 0);
     QVERIFY(waitPrepared(background));
     QCOMPARE(background.state(), ImageElement::Done);
 }

@@ -356,6 +356,9 @@ void tst_Slideshow::description()
     press(Qt::Key_Minus, Qt::ControlModifier);
     QVERIFY(!surface()->isZoomed());
     QCOMPARE(surface()->description(), QString());
+    // Where "+" needs Shift, Ctrl++ arrives with it.
+    press(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(surface()->isZoomed());
 }
 
 void tst_Slideshow::keys_data()

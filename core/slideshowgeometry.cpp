@@ -22,6 +22,18 @@ ZoomView zoomedOrFitted(ZoomState &state, const QSize &fitted)
     return ZoomView::Fitted;
 }
 
+// A zoom of that size, each side at least a pixel, unless beyond the ceiling.
+ZoomView zoomTo(ZoomState &state, const QSize &fitted, qint64 width, qint64 height)
+{
+    width = qMax<qint64>(1, width);
+    height = qMax<qint64>(1, height);
+    if (!isAllowedZoom(width, height))
+        return ZoomView::Unchanged;
+    state.active = false;
+    state.size = QSize(int(width), int(height));
+    return zoomedOrFitted(state, fitted);
+}
+
 } // namespace
 
 FittedPicture fitPicture(const QSize &picture, const QSize &screen)
@@ -85,12 +97,7 @@ ZoomView zoomFitWidth(ZoomState &state, const QSize &fitted, const QSize &pictur
     if (picture.isEmpty())
         return ZoomView::Unchanged;
     const qint64 width = qMax(1, areaWidth);
-    const qint64 height = qMax<qint64>(1, qint64(picture.height()) * width / picture.width());
-    if (!isAllowedZoom(width, height))
-        return ZoomView::Unchanged;
-    state.active = false;
-    state.size = QSize(int(width), int(height));
-    return zoomedOrFitted(state, fitted);
+    return zoomTo(state, fitted, width, qint64(picture.height()) * width / picture.width());
 }
 
 ZoomView zoomFitHeight(ZoomState &state, const QSize &fitted, const QSize &picture, int areaHeight)
@@ -98,12 +105,7 @@ ZoomView zoomFitHeight(ZoomState &state, const QSize &fitted, const QSize &pictu
     if (picture.isEmpty())
         return ZoomView::Unchanged;
     const qint64 height = qMax(1, areaHeight);
-    const qint64 width = qMax<qint64>(1, qint64(picture.width()) * height / picture.height());
-    if (!isAllowedZoom(width, height))
-        return ZoomView::Unchanged;
-    state.active = false;
-    state.size = QSize(int(width), int(height));
-    return zoomedOrFitted(state, fitted);
+    return zoomTo(state, fitted, qint64(picture.width()) * height / picture.height(), height);
 }
 
 OverlayLayout overlayLayout(int width, int height)

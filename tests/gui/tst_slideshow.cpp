@@ -13,6 +13,7 @@
 #include "tests/support/tempfolder.h"
 #include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/testsounds.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -38,19 +39,6 @@ int recordRun(const QString &program, const QStringList &arguments)
     return 0;
 }
 
-// Mono 8-bit PCM at 8 kHz: a quiet tone of the given length.
-QByteArray wav(double seconds)
-{
-    const int samples = int(seconds * 8000);
-    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    QByteArray data;
-    for (int i = 0; i < samples; ++i)
-        data += char(128 + ((i / 10) % 2 ? 8 : -8));
-    return "RIFF" + le32(36 + samples) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000)
-        + le32(8000) + le16(1) + le16(8) + "data" + le32(samples) + data;
-}
-
 // Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture, ".wav" a
 // 30 s sound, anything else a few bytes.
 void addFiles(const TempFolder &folder, const QStringList &names)
@@ -67,7 +55,7 @@ void addFiles(const TempFolder &folder, const QStringList &names)
         else if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             content = picture;
         else if (name.endsWith(QLatin1String(".wav")))
-            content = wav(30);
+            content = TestSounds::wav(30);
         QVERIFY(folder.add(name, {}, content));
     }
 }

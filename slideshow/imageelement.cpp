@@ -23,10 +23,6 @@ constexpr int kDecodeStepMs = 20;
 // fit into this time, at least one.
 constexpr int kColumnStepMs = 8;
 
-// A reduced picture is left as its averaging made it: the 3 x 3 smoothing, made for
-// enlarged pictures, only blurs what the averaging already made smooth.
-constexpr bool kSmoothReducedPictures = false;
-
 // A picture stored turned, read as if it stood upright.
 class UprightPixels
 {
@@ -305,10 +301,8 @@ void ImageElement::finishPass()
     if (m_isCurrent && !m_zoom.active && m_window)
         m_window->updateImage(m_fittedImage, m_fitted.offset.x(), m_fitted.offset.y());
     m_column = 0;
-    if (m_state == Averaging && kSmoothReducedPictures) {
-        m_state = Smoothing;
-        return;
-    }
+    // A reduced picture is left as its averaging made it: the 3 x 3 smoothing, made for
+    // enlarged pictures, would only blur what the averaging has already made smooth.
     m_state = Done;
     m_source = QImage(); // a zoom reads what it needs again
 }

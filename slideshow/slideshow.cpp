@@ -73,6 +73,7 @@ struct SlideshowSession::State
     QSize screenSize;
     QPointer<QWidget> mainWindow;
     std::unique_ptr<FullScreenWindow> window;
+    QPointer<QObject> frontAfterShow; // while the main window has not been shown yet
     // Moves in progress: an element being shown may wait in an event loop of its own (a
     // message box), where the player's callback could otherwise delete it under its feet.
     int movesInProgress = 0;
@@ -146,7 +147,7 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     s->window->setScreenSize(s->screenSize);
     s->window->move(geometry.topLeft());
     if (mainWindow && !mainWindow->isVisible())
-        new FrontAfterShow(mainWindow, s->window.get());
+        s->frontAfterShow = new FrontAfterShow(mainWindow, s->window.get());
 
     const QStringList names = collectNames(folderPath);
     s->files.clear();
@@ -196,6 +197,7 @@ void stopSlideshow()
         s->window->hide();
         s->window->clearPicture();
     }
+    delete s->frontAfterShow;
     if (s->mainWindow)
         s->mainWindow->setEnabled(true);
     s->mainWindow = nullptr;

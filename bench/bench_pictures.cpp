@@ -2,6 +2,8 @@
 // and the thumbnail list's memory and longest step on a large folder.
 #include "bench/bench_pictures.h"
 
+#include "bench/benchsupport.h"
+
 #include "common/picturereader.h"
 #include "core/filepath.h"
 #include "slideshow/firstandlastimageview.h"
@@ -29,38 +31,11 @@
 
 #include <time.h>
 
+using namespace Bench;
+
 namespace {
 
 QTextStream out(stdout);
-
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// The time this thread spent on the processor: on a machine shared with other work the
-// wall clock also counts the time others had it.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
-QString samplesDir()
-{
-    const QString overridden = qEnvironmentVariable("KESTRUNE_SAMPLES");
-    return overridden.isEmpty() ? QStringLiteral(KESTRUNE_SAMPLES_DIR) : overridden;
-}
 
 QImage readWhole(const QString &path)
 {
@@ -113,22 +88,16 @@ QImage tiled(const QImage &source, const QSize &size)
     return image;
 }
 
-struct Photo
-{
-    QString name;
-    QString path;
-};
-
 QDateTime photoDate(int i)
 {
     return QDateTime(QDate(2021, 6, 1), QTime(9, 0, 0)).addSecs(7LL * i);
 }
 
-// The 15 camera samples, and large photos tiled from the two samples with the most detail,
-// with and without an embedded thumbnail.
-QList<Photo> makePhotos(const QString &folder)
+} // namespace
+
+QList<BenchPhoto> makeBenchPhotos(const QString &folder)
 {
-    QList<Photo> photos;
+    QList<BenchPhoto> photos;
     const QDir samples(samplesDir());
     for (const QString &name : samples.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
         if (QFile::copy(samples.filePath(name), folder + u'/' + name))
@@ -161,12 +130,7 @@ QList<Photo> makePhotos(const QString &folder)
     return photos;
 }
 
-void warm(const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        file.readAll();
-}
+namespace {
 
 struct Timing
 {
@@ -177,7 +141,7 @@ struct Timing
 
 Timing timeRead(const QString &path, const PictureRequest &request, int runs)
 {
-    warm(path);
+    warmFile(path);
     QList<double> times;
     QList<double> wallTimes;
     Timing timing;
@@ -203,7 +167,7 @@ void photoTimes(const QString &base)
 {
     const QString folder = base + QStringLiteral("/photos");
     QDir().mkpath(folder);
-    const QList<Photo> photos = makePhotos(folder);
+    const QList<BenchPhoto> photos = makeBenchPhotos(folder);
     out << QStringLiteral("-- 75 px thumbnails (the thumbnail list's read), median of repeated runs, warm file cache;\n"
                           "   processor time of the reading thread (wall clock in brackets)")
         << Qt::endl;
@@ -212,7 +176,7 @@ void photoTimes(const QString &base)
     double worst48 = 0;
     int usable = 0;
     int megapixelPhotos = 0;
-    for (const Photo &photo : photos) {
+    for (const BenchPhoto &photo : photos) {
         const Timing t = timeRead(photo.path, PictureRequest::fitInside(75), 9);
         const Picture &p = t.picture;
         out << QStringLiteral("   %1 %2 x %3 %4 MB  %5 %6 ms (%7)")
@@ -324,74 +288,6 @@ void pictureFigures(const QString &base, bool quick)
 }
 
 namespace {
-
-// Times every event the application delivers, to find the longest time the window could
-// not answer the user.
-class TimingApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = threadCpuMs();
-        const bool result = QApplication::notify(receiver, event);
-        const double ms = threadCpuMs() - cpu;
-        const double wallMs = msSince(timer);
-        --m_depth;
-        m_times.append(ms);
-        if (ms > m_longestMs) {
-            m_longestMs = ms;
-            m_longestWallMs = wallMs;
-            m_longestWhat = QStringLiteral("%1 to %2").arg(int(event->type())).arg(QLatin1String(receiver->metaObject()->className()));
-        }
-        return result;
-    }
-
-    void resetLongest()
-    {
-        m_times.clear();
-        m_longestMs = 0;
-        m_longestWallMs = 0;
-        m_longestWhat.clear();
-    }
-    // Processor time, and the wall clock of that same event.
-    double longestMs() const { return m_longestMs; }
-    double longestWallMs() const { return m_longestWallMs; }
-    // What 99 % of the events took at most, and how many there were.
-    double percentile99Ms() const
-    {
-        QList<double> times = m_times;
-        std::sort(times.begin(), times.end());
-        return times.isEmpty() ? 0 : times.at(qsizetype(double(times.size() - 1) * 0.99));
-    }
-    qsizetype eventCount() const { return m_times.size(); }
-    QString longestWhat() const { return m_longestWhat; }
-
-private:
-    int m_depth = 0;
-    double m_longestMs = 0;
-    double m_longestWallMs = 0;
-    QString m_longestWhat;
-    QList<double> m_times;
-};
-
-double residentMb(const char *field = "VmRSS:")
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
 
 // Runs the event loop until the view has nothing left to make.
 void waitIdle(ImageSelectionView &view)

@@ -2,7 +2,20 @@
 // first-and-last view on real-detail photos.
 #pragma once
 
-class QString;
+#include <QList>
+#include <QString>
+
+// A photo the benchmark made.
+struct BenchPhoto
+{
+    QString name;
+    QString path;
+};
+
+// Copies the 15 camera samples into folder and makes large photos with real detail tiled
+// from the two samples with the most (6000 x 4000 and 8000 x 6000, named
+// "tiled-<sample>-<24|48>mp[-thumbnail].jpg"), each with and without an embedded thumbnail.
+QList<BenchPhoto> makeBenchPhotos(const QString &folder);
 
 // Prints thumbnail times per photo (the camera samples and large photos tiled from them)
 // and the thumbnail list's memory and longest step on a generated folder, each against

@@ -1,6 +1,7 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
 // Usage: kestrune_bench [--quick]   (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
 #include "bench/bench_pictures.h"
+#include "bench/bench_slideshow.h"
 #include "bench/benchfolder.h"
 #include "bench/benchengine.h"
 #include "bench/benchutil.h"
@@ -110,6 +111,8 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], kThumbnailListArgument) == 0)
         return thumbnailListChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kSlideshowArgument) == 0)
+        return slideshowChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -141,6 +144,10 @@ int main(int argc, char *argv[])
     {
         QTemporaryDir base;
         pictureFigures(base.path(), quick);
+    }
+    {
+        QTemporaryDir base;
+        slideshowFigures(base.path());
     }
     return 0;
 }

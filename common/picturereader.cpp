@@ -89,13 +89,13 @@ bool isComplete(const QByteArray &jpeg)
     return end >= 0 && end > jpeg.lastIndexOf("\xFF\xDA");
 }
 
-// The embedded thumbnail when it is usable for the request, else a null image. Its
-// header is checked before anything is decoded, so a thumbnail of the wrong shape or
-// size costs next to nothing.
-QImage usableThumbnail(const QByteArray &bytes, const QSize &stored, const QSize &needed,
-                       PictureRequest::Mode mode)
+// The embedded thumbnail when it shows the picture (whole, the picture's shape) and its
+// size serves the caller, else a null image. Its header is checked before anything is
+// decoded, so a thumbnail of the wrong shape or size costs next to nothing.
+template <typename SizeServes>
+QImage readThumbnail(const QByteArray &bytes, const QSize &stored, SizeServes sizeServes)
 {
-    if (!isComplete(bytes))
+    if (!isComplete(bytes) || stored.isEmpty())
         return {};
     QBuffer buffer;
     buffer.setData(bytes);
@@ -109,10 +109,17 @@ QImage usableThumbnail(const QByteArray &bytes, const QSize &stored, const QSize
         return {};
     const double pictureRatio = double(stored.width()) / stored.height();
     const double ratio = double(size.width()) / size.height();
-    if (qAbs(ratio - pictureRatio) > thumbnailAspectTolerance * pictureRatio || !covers(size, needed, mode))
+    if (qAbs(ratio - pictureRatio) > thumbnailAspectTolerance * pictureRatio || !sizeServes(size))
         return {};
     const QImage image = reader.read();
     return image.size() == size ? image : QImage();
+}
+
+// The embedded thumbnail when it is usable for the request.
+QImage usableThumbnail(const QByteArray &bytes, const QSize &stored, const QSize &needed,
+                       PictureRequest::Mode mode)
+{
+    return readThumbnail(bytes, stored, [&](const QSize &size) { return covers(size, needed, mode); });
 }
 
 // The size to ask Qt for so that libjpeg decodes at 1/8, 1/4 or 1/2 (the smallest that
@@ -139,6 +146,11 @@ Picture failed(Picture picture, Picture::Failure failure)
 }
 
 } // namespace
+
+QImage embeddedThumbnail(const QByteArray &bytes, const QSize &stored)
+{
+    return readThumbnail(bytes, stored, [](const QSize &) { return true; });
+}
 
 Picture readPicture(const QString &path, const PictureRequest &request)
 {

@@ -67,6 +67,12 @@ struct Picture
 // is null and failure says why; size and orientation hold what was learnt before.
 Picture readPicture(const QString &path, const PictureRequest &request);
 
+// The thumbnail a camera embedded in the EXIF block (its bytes as readExifInfo() gives
+// them) when it shows the whole picture of that stored size: a complete JPEG no larger
+// than the picture (nor 1024 pixels a side), of the picture's shape within 2 %. In the
+// picture's stored orientation; null when it does not serve.
+QImage embeddedThumbnail(const QByteArray &bytes, const QSize &stored);
+
 // Fills a size x size pixmap from an icon file, squeezed to a square, each pixel the
 // average of its source block times brightness/255. An undecodable file gives Qt's gray;
 // an icon smaller than size samples single source pixels instead of empty blocks.

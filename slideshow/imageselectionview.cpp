@@ -2,13 +2,13 @@
 // kept in a cache of bounded size.
 #include "slideshow/imageselectionview.h"
 
+#include "common/steppacer.h"
 #include "core/settings.h"
 
 #include <QDir>
 #include <QImage>
 #include <QMutexLocker>
 #include <QScrollBar>
-#include <QThread>
 
 #include <vector>
 
@@ -59,7 +59,7 @@ private:
 
 ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     : QListWidget(parent), m_folder(&folder), m_thumbnailCache(kDefaultCacheBudget),
-      m_stepThread(std::make_unique<QThread>())
+      m_stepPacer(std::make_unique<StepPacer>([this] { return doTaskWork(); }, this))
 {
     setObjectName(QStringLiteral("imageSelectionView"));
     setViewMode(QListView::IconMode);
@@ -72,10 +72,6 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     loadPlaceholders();
 
-    // The thread runs nothing but its own event loop; the view lives on the GUI thread, so
-    // both signals arrive here as queued calls, one step per pass of the event loop.
-    connect(m_stepThread.get(), &QThread::started, this, &ImageSelectionView::doTaskWork);
-    connect(m_stepThread.get(), &QThread::finished, this, &ImageSelectionView::startNext);
     // Items that come on screen may need their thumbnails (again).
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
@@ -83,11 +79,8 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
 
 ImageSelectionView::~ImageSelectionView()
 {
-    // Calls already queued for this view die with it; a thread still running would emit
-    // into a destroyed object, so it is cut off and stopped first.
-    disconnect(m_stepThread.get(), nullptr, this, nullptr);
-    m_stepThread->quit();
-    m_stepThread->wait();
+    // No step may run into a view half destroyed.
+    m_stepPacer.reset();
 }
 
 void ImageSelectionView::setFiles(const QStringList &names)
@@ -113,12 +106,8 @@ void ImageSelectionView::setFiles(const QStringList &names)
         addItem(new ThumbnailItem(this, name));
     // What is on screen is only known once the new items are laid out; the first step
     // finds out, so that laying them out is not added to the selection's handling.
-    if (missing) {
-        QMutexLocker locker(&m_stepMutex);
-        // A thread still running is left alone: its step is queued or on its way, and
-        // startNext() finds the new work.
-        m_stepThread->start();
-    }
+    if (missing)
+        m_stepPacer->wake();
 }
 
 void ImageSelectionView::setDirectory(QDir &folder)
@@ -185,7 +174,7 @@ qint64 ImageSelectionView::cachedBytes() const
 
 bool ImageSelectionView::isIdle() const
 {
-    return !m_stepThread->isRunning() && !nextTask();
+    return !m_stepPacer->isBusy() && !nextTask();
 }
 
 QPixmap ImageSelectionView::cachedThumbnail(const QString &name) const
@@ -207,31 +196,19 @@ void ImageSelectionView::showEvent(QShowEvent *event)
     scheduleWork();
 }
 
-void ImageSelectionView::doTaskWork()
+bool ImageSelectionView::doTaskWork()
 {
     if (ThumbnailItem *item = nextTask())
         makeThumbnail(item);
-    m_stepThread->quit();
-}
-
-void ImageSelectionView::startNext()
-{
-    if (!nextTask())
-        return; // idle: the thread stays finished until there is work again
-    QMutexLocker locker(&m_stepMutex);
-    m_stepThread->start();
+    return nextTask() != nullptr; // when nothing is left, the steps rest until woken again
 }
 
 void ImageSelectionView::scheduleWork()
 {
     // Whether anything new came on screen is for a step to find out: finding out here
     // would lay out every item at each event of a scroll or a resize, before Qt would.
-    // A thread still running is left alone: its step is queued or on its way, and
-    // startNext() finds the new work.
-    if (m_stepThread->isRunning() || count() == 0)
-        return;
-    QMutexLocker locker(&m_stepMutex);
-    m_stepThread->start();
+    if (count() > 0)
+        m_stepPacer->wake();
 }
 
 QIcon ImageSelectionView::iconFor(const QString &name)

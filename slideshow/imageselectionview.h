@@ -13,7 +13,7 @@
 #include <memory>
 
 class QDir;
-class QThread;
+class StepPacer;
 
 class ImageSelectionView : public QListWidget
 {
@@ -50,10 +50,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
-private slots:
-    void doTaskWork();
-    void startNext();
-
 private:
     class ThumbnailItem;
     struct Thumbnail
@@ -68,6 +64,8 @@ private:
     ThumbnailItem *nextTask() const;
     bool needsThumbnail(const ThumbnailItem *item) const;
     QList<int> rowsOnScreen() const;
+    // One step: the next thumbnail; true while more are due.
+    bool doTaskWork();
     void makeThumbnail(ThumbnailItem *item);
     void scheduleWork();
     void loadPlaceholders();
@@ -78,6 +76,6 @@ private:
     mutable int m_nextRow = 0;                  // where the walk in selection order stands
     qint64 m_selectionBytes = 0;                // cached thumbnails of the current items
     qint64 m_lastThumbnailBytes = 0;
-    std::unique_ptr<QThread> m_stepThread;
+    std::unique_ptr<StepPacer> m_stepPacer;
     mutable QMutex m_stepMutex;
 };

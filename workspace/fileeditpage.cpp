@@ -1,6 +1,7 @@
 // The workspace page: the two lists, their selection rules, and every rename of their files.
 #include "workspace/fileeditpage.h"
 
+#include "commands/slideshowexecute.h"
 #include "common/helppage.h"
 #include "common/texteditdialog.h"
 #include "core/fileorder.h"
@@ -9,6 +10,7 @@
 #include "core/settings.h"
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
+#include "slideshow/slideshow.h"
 #include "workspace/renamefilesdialog.h"
 #include "workspace/replacetextdialog.h"
 #include "workspace/shifttimenamedialog.h"
@@ -554,10 +556,12 @@ void FileEditPage::selectFile(const QString &name)
 
 void FileEditPage::slideShow()
 {
-    // TODO: hand the file, the page's screen, the page and the main window to the
-    // slideshow once it exists; an empty name starts it at the folder's first file.
-    const QString name = singleSelectedFile();
-    Q_UNUSED(name);
+    // The slideshow tells which file it showed last; the page selects it.
+    if (SlideshowSession *session = SlideshowSession::instance())
+        connect(session, &SlideshowSession::slideshowEnded, this, &FileEditPage::selectFile,
+                Qt::UniqueConnection);
+    // An empty name starts the slideshow at the folder's first file.
+    startSlideshow(m_folder.absolutePath(), singleSelectedFile(), screenIndexOf(this), m_mainWindow);
 }
 
 bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &newNames)

@@ -2,6 +2,7 @@
 // its renames.
 #include "slideshow/imageselectionview.h"
 
+#include "common/steppacer.h"
 #include "core/appdir.h"
 #include "core/filepath.h"
 #include "core/settings.h"
@@ -47,7 +48,7 @@ QImage iconImage(const QListWidgetItem *item)
     return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
 }
 
-// Counts the queued calls the view receives; every step reaches it as one.
+// Counts the queued calls the view's step pacer receives; every step reaches it as one.
 class QueuedCallCounter : public QObject
 {
 public:
@@ -144,7 +145,7 @@ void tst_ImageSelectionView::placeholdersFirstThenThumbnailsInOrder()
 {
     PhotoFolder photos(5);
     ImageSelectionView view(photos.dir);
-    QueuedCallCounter calls(&view);
+    QueuedCallCounter calls(view.findChild<StepPacer *>());
     QList<int> changedRows;
     QList<int> callsAtChange;
     connect(view.model(), &QAbstractItemModel::dataChanged, this,

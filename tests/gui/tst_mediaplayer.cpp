@@ -3,6 +3,7 @@
 #include "core/filepath.h"
 #include "player/mediaplayer.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testsounds.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -60,19 +61,6 @@ bool writeFile(const QString &path, const QByteArray &content)
     return ::close(fd) == 0 && written;
 }
 
-// Mono 8-bit PCM at 8 kHz: a quiet tone of the given length.
-QByteArray wav(double seconds)
-{
-    const int samples = int(seconds * 8000);
-    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-    QByteArray data;
-    for (int i = 0; i < samples; ++i)
-        data += char(128 + ((i / 10) % 2 ? 8 : -8));
-    return "RIFF" + le32(36 + samples) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000)
-        + le32(8000) + le16(1) + le16(8) + "data" + le32(samples) + data;
-}
-
 QWidget *videoWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -114,10 +102,10 @@ private:
 void tst_MediaPlayer::initTestCase()
 {
     setPlayerOutputsForTesting("null", "null");
-    QVERIFY(writeFile(m_media.filePath("long.wav"), wav(30)));
-    QVERIFY(writeFile(m_media.filePath("other.wav"), wav(30)));
-    QVERIFY(writeFile(latin1Wav(), wav(30)));
-    QVERIFY(writeFile(m_media.filePath("short.wav"), wav(0.3)));
+    QVERIFY(writeFile(m_media.filePath("long.wav"), TestSounds::wav(30)));
+    QVERIFY(writeFile(m_media.filePath("other.wav"), TestSounds::wav(30)));
+    QVERIFY(writeFile(latin1Wav(), TestSounds::wav(30)));
+    QVERIFY(writeFile(m_media.filePath("short.wav"), TestSounds::wav(0.3)));
     QVERIFY(writeFile(m_media.filePath("garbage.wav"), "this is no sound at all\n"));
     QVERIFY(writeFile(m_media.filePath("garbage.avi"), "this is no video at all\n"));
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");

@@ -1,0 +1,125 @@
+// Moving through a slideshow's files with three live elements: the previous, the current
+// and the next file's.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// Element is the slideshow's presentation of one file. It provides
+//   bool activate();                    false when the file cannot be shown
+//   void deactivate();
+//   Element *takeCompanionElement();    an element for the next file, or nullptr; owned by the caller
+// The factory makes the element of the file at an index (nullptr when the file gets none);
+// withCompanion is false for elements made behind the current position.
+//
+// An element's activate() may move the slideshow itself (an audio file moves on to the
+// picture it accompanies): the navigation is in a consistent state whenever it calls one.
+template <typename Element>
+class SlideshowNavigation
+{
+public:
+    using Factory = std::function<Element *(int index, bool withCompanion)>;
+
+    // Starts on index of count files and shows it. False when there is nothing to show
+    // there (an index outside the list, no element, or one that cannot be shown): the
+    // slideshow ends at once then.
+    bool start(int count, int index, Factory factory)
+    {
+        clear();
+        m_count = count;
+        m_index = index;
+        m_factory = std::move(factory);
+        if (index < 0 || index >= count)
+            return false;
+        m_current.reset(m_factory(index, true));
+        if (m_current)
+            m_next.reset(m_current->takeCompanionElement());
+        if (!m_next && index + 1 < count)
+            m_next.reset(m_factory(index + 1, true));
+        if (index > 0)
+            m_previous.reset(m_factory(index - 1, false));
+        return m_current && m_current->activate();
+    }
+
+    // Moves on to the next file that can be shown, skipping those that cannot. At the
+    // last file the current element is shown again. When no file after the current one
+    // can be shown, the slideshow goes back to the file it was on and shows it again.
+    void next() { move(+1); }
+    // The same towards the first file.
+    void previous() { move(-1); }
+
+    // Deletes every element.
+    void clear()
+    {
+        m_previous.reset();
+        m_current.reset();
+        m_next.reset();
+        m_count = 0;
+        m_index = -1;
+    }
+
+    Element *current() const { return m_current.get(); }
+    Element *previousElement() const { return m_previous.get(); }
+    Element *nextElement() const { return m_next.get(); }
+    int currentIndex() const { return m_index; }
+    int count() const { return m_count; }
+
+private:
+    bool canMove(int direction) const
+    {
+        return direction > 0 ? m_index < m_count - 1 : m_index > 0;
+    }
+
+    // One position on, without showing anything.
+    void step(int direction)
+    {
+        if (direction > 0) {
+            ++m_index;
+            m_previous = std::move(m_current);
+            m_current = std::move(m_next);
+            m_next.reset(m_current ? m_current->takeCompanionElement() : nullptr);
+            if (!m_next && m_index < m_count - 1)
+                m_next.reset(m_factory(m_index + 1, true));
+            if (m_previous)
+                m_previous->deactivate();
+        } else {
+            --m_index;
+            m_next = std::move(m_current);
+            m_current = std::move(m_previous);
+            m_previous.reset(m_index >= 1 ? m_factory(m_index - 1, false) : nullptr);
+            if (m_next)
+                m_next->deactivate();
+        }
+    }
+
+    void move(int direction)
+    {
+        if (m_index < 0 || m_index >= m_count)
+            return;
+        const int from = m_index;
+        if (!canMove(direction)) {
+            // At the end: the file there is shown again.
+            if (m_current)
+                m_current->activate();
+            return;
+        }
+        while (canMove(direction)) {
+            step(direction);
+            // A file without an element cannot be shown either; it is skipped.
+            if (m_current && m_current->activate())
+                return;
+        }
+        // Nothing further this way can be shown: back to where the move began.
+        while (m_index != from && canMove(-direction))
+            step(-direction);
+        if (m_current)
+            m_current->activate();
+    }
+
+    int m_count = 0;
+    int m_index = -1;
+    Factory m_factory;
+    std::unique_ptr<Element> m_previous;
+    std::unique_ptr<Element> m_current;
+    std::unique_ptr<Element> m_next;
+};

@@ -1,0 +1,542 @@
+// A picture of the slideshow prepared in steps: decoded a few rows at a time at the
+// smallest scale that covers the screen, fitted, previewed, then refined column by column.
+#include "slideshow/imageelement.h"
+
+#include "common/steppacer.h"
+#include "common/steppedpicturereader.h"
+#include "core/slideshowtexts.h"
+#include "slideshow/fullscreenwindow.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QStyle>
+#include <QTransform>
+
+namespace {
+
+// How long one step decodes. Input and painting wait for at most one step, and a 24 MP
+// photo is decoded in a handful of them.
+constexpr int kDecodeStepMs = 20;
+
+// How long one step refines columns. A column alone takes far less time than the pacing
+// of a step costs (starting a thread, two queued calls), so a step takes the columns that
+// fit into this time, at least one.
+constexpr int kColumnStepMs = 8;
+
+// A picture stored turned, read as if it stood upright.
+class UprightPixels
+{
+public:
+    UprightPixels(const QImage &stored, int turn)
+        : m_bits(stored.constBits()), m_stride(stored.bytesPerLine()), m_width(stored.width()),
+          m_height(stored.height()), m_turn(turn)
+    {
+    }
+
+    int width() const { return m_turn == 90 || m_turn == 270 ? m_height : m_width; }
+    int height() const { return m_turn == 90 || m_turn == 270 ? m_width : m_height; }
+
+    QRgb at(int x, int y) const
+    {
+        switch (m_turn) {
+        case 90: return stored(y, m_height - 1 - x);
+        case 180: return stored(m_width - 1 - x, m_height - 1 - y);
+        case 270: return stored(m_width - 1 - y, x);
+        default: return stored(x, y);
+        }
+    }
+
+    // Most pictures stand upright as stored: their rows are read directly.
+    bool isUpright() const { return m_turn == 0; }
+    const QRgb *row(int y) const { return reinterpret_cast<const QRgb *>(m_bits + qsizetype(y) * m_stride); }
+
+private:
+    QRgb stored(int x, int y) const { return row(y)[x]; }
+
+    const uchar *m_bits;
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
+    int m_turn;
+};
+
+QSize uprightSize(const QImage &image, int turn)
+{
+    return turn == 90 || turn == 270 ? image.size().transposed() : image.size();
+}
+
+QRgb *pixelRow(QImage &image, int y)
+{
+    return reinterpret_cast<QRgb *>(image.scanLine(y));
+}
+
+// The source column of every target column, for nearest-neighbour sampling.
+std::vector<int> sampledColumns(int sourceWidth, int targetWidth)
+{
+    std::vector<int> columns(static_cast<size_t>(targetWidth));
+    for (int i = 0; i < targetWidth; ++i)
+        columns[size_t(i)] = sampledIndex(i, sourceWidth, targetWidth);
+    return columns;
+}
+
+// Fills the target's row j by nearest-neighbour sampling: pixel (i, j) is the source
+// pixel (i * w / width, j * h / height) of the upright source.
+void sampleRow(const UprightPixels &source, const std::vector<int> &columns, QImage &target, int j)
+{
+    const int width = target.width();
+    const int y = sampledIndex(j, source.height(), target.height());
+    QRgb *out = pixelRow(target, j);
+    if (source.isUpright()) {
+        const QRgb *in = source.row(y);
+        for (int i = 0; i < width; ++i)
+            out[i] = in[columns[size_t(i)]] | 0xff000000u;
+    } else {
+        for (int i = 0; i < width; ++i)
+            out[i] = source.at(columns[size_t(i)], y) | 0xff000000u;
+    }
+}
+
+void sample(const UprightPixels &source, QImage &target)
+{
+    const std::vector<int> columns = sampledColumns(source.width(), target.width());
+    for (int j = 0; j < target.height(); ++j)
+        sampleRow(source, columns, target, j);
+}
+
+} // namespace
+
+ImageElement::ImageElement(const QString &file, const QSize &screenSize, FullScreenWindow *window)
+    : m_file(file), m_fileName(file.mid(file.lastIndexOf(u'/') + 1)),
+      m_screenSize(screenSize.expandedTo(QSize(1, 1))), m_window(window)
+{
+    const SlideshowDate date = slideshowDate(m_fileName, m_file);
+    m_dateText = slideshowDateText(date.date);
+    m_descriptionParts = ::descriptionParts(m_fileName, date.patternLength);
+    m_stepPacer = std::make_unique<StepPacer>(
+        [this] {
+            run();
+            return m_moreWork;
+        },
+        this);
+    m_stepPacer->wake();
+}
+
+ImageElement::~ImageElement()
+{
+    // No step may run into an element half destroyed.
+    m_stepPacer.reset();
+    m_state = Destroyed;
+}
+
+void ImageElement::run()
+{
+    QMutexLocker locker(&m_stepMutex);
+    m_moreWork = step();
+}
+
+bool ImageElement::step()
+{
+    if (m_zoomReader || !m_zoomImage.isNull()) {
+        // The user waits for a zoom; the preparation goes on after it.
+        zoomStep();
+    } else {
+        switch (m_state) {
+        case Unloaded: decodeStep(); break;
+        case Loaded: fit(); break;
+        case Fitted: preview(); break;
+        case Averaging:
+        case Smoothing: refineColumns(); break;
+        case Done:
+        case Failed:
+        case Destroyed: break;
+        }
+    }
+    return m_zoomReader || !m_zoomImage.isNull() || m_state < Done;
+}
+
+void ImageElement::decodeStep()
+{
+    if (!m_reader)
+        m_reader = std::make_unique<SteppedPictureReader>(m_file, PictureRequest::cover(m_screenSize));
+    const bool more = m_reader->step(kDecodeStepMs);
+    if (m_reader->size().isValid())
+        m_pictureSize = m_reader->size();
+    if (more)
+        return;
+    if (m_reader->failure() != Picture::Failure::None || m_reader->image().isNull()) {
+        fail();
+        return;
+    }
+    m_source = m_reader->image();
+    m_sourceTurn = m_reader->turn();
+    m_reader.reset();
+    m_state = Loaded;
+}
+
+void ImageElement::fit()
+{
+    // The fit follows the picture's own size, as the zoom does; the decoded picture may be
+    // reduced, so the block it averages is counted in its own pixels.
+    m_fitted = fitPicture(m_pictureSize, m_screenSize);
+    m_blockSize = averagingBlockSize(uprightSize(m_source, m_sourceTurn).width(), m_fitted.size.width());
+    m_state = Fitted;
+}
+
+void ImageElement::preview()
+{
+    // Sampled as stored, then turned: reading a stored picture across its rows, as an
+    // upright row of a turned picture would, costs a cache miss per pixel.
+    const bool across = m_sourceTurn == 90 || m_sourceTurn == 270;
+    QImage stored(across ? m_fitted.size.transposed() : m_fitted.size, QImage::Format_RGB32);
+    if (!stored.isNull()) {
+        sample(UprightPixels(m_source, 0), stored);
+        m_fittedImage = m_sourceTurn == 0
+            ? stored
+            : stored.transformed(QTransform().rotate(m_sourceTurn), Qt::FastTransformation);
+    }
+    if (stored.isNull() || m_fittedImage.size() != m_fitted.size) { // no memory for it
+        fail();
+        return;
+    }
+    m_column = 0;
+    if (m_blockSize > 1) {
+        m_state = Averaging;
+    } else {
+        m_state = Smoothing;
+        m_source = QImage(); // the smoothing works on the fitted picture alone
+    }
+    if (m_isCurrent && m_firstViewShown && m_window)
+        m_window->updateImage(m_fittedImage, m_fitted.offset.x(), m_fitted.offset.y());
+    else if (m_isCurrent)
+        showFitted();
+}
+
+void ImageElement::refineColumns()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const State pass = m_state;
+    do {
+        if (pass == Averaging)
+            averageColumn();
+        else
+            smoothColumn();
+    } while (m_state == pass && !timer.hasExpired(kColumnStepMs));
+}
+
+void ImageElement::averageColumn()
+{
+    const UprightPixels source(m_source, m_sourceTurn);
+    const int fw = m_fitted.size.width();
+    const int fh = m_fitted.size.height();
+    const int c = m_column;
+    // A block that would reach past the right or bottom edge takes only the pixels
+    // inside the picture, and is their average.
+    const int x0 = sampledIndex(c, source.width(), fw);
+    const int x1 = qMin(x0 + m_blockSize, source.width());
+    for (int r = 0; r < fh; ++r) {
+        const int y0 = sampledIndex(r, source.height(), fh);
+        const int y1 = qMin(y0 + m_blockSize, source.height());
+        quint64 red = 0;
+        quint64 green = 0;
+        quint64 blue = 0;
+        for (int y = y0; y < y1; ++y) {
+            const QRgb *line = source.isUpright() ? source.row(y) : nullptr;
+            for (int x = x0; x < x1; ++x) {
+                const QRgb pixel = line ? line[x] : source.at(x, y);
+                red += quint64(qRed(pixel));
+                green += quint64(qGreen(pixel));
+                blue += quint64(qBlue(pixel));
+            }
+        }
+        const quint64 count = quint64(qMax(1, (x1 - x0) * (y1 - y0)));
+        pixelRow(m_fittedImage, r)[c] = qRgb(int(red / count), int(green / count), int(blue / count));
+    }
+    if (++m_column >= fw)
+        finishPass();
+}
+
+void ImageElement::smoothColumn()
+{
+    const int fw = m_fitted.size.width();
+    const int fh = m_fitted.size.height();
+    const int c = m_column;
+    const int columns[3] = {qMax(c - 1, 0), c, qMin(c + 1, fw - 1)};
+    static constexpr int kWeights[3][3] = {{1, 4, 1}, {4, 16, 4}, {1, 4, 1}};
+    std::vector<QRgb> smoothed(static_cast<size_t>(fh));
+    for (int r = 0; r < fh; ++r) {
+        const int rows[3] = {qMax(r - 1, 0), r, qMin(r + 1, fh - 1)};
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+        for (int j = 0; j < 3; ++j) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(m_fittedImage.constScanLine(rows[j]));
+            for (int i = 0; i < 3; ++i) {
+                const QRgb pixel = line[columns[i]];
+                red += kWeights[j][i] * qRed(pixel);
+                green += kWeights[j][i] * qGreen(pixel);
+                blue += kWeights[j][i] * qBlue(pixel);
+            }
+        }
+        smoothed[size_t(r)] = qRgb(red / 36, green / 36, blue / 36);
+    }
+    // Written one column late, so that every column is smoothed from unsmoothed neighbours.
+    if (!m_pendingColumn.empty()) {
+        for (int r = 0; r < fh; ++r)
+            pixelRow(m_fittedImage, r)[c - 1] = m_pendingColumn[size_t(r)];
+    }
+    m_pendingColumn = std::move(smoothed);
+    if (++m_column >= fw)
+        finishPass();
+}
+
+void ImageElement::finishPass()
+{
+    if (m_state == Smoothing) {
+        const int last = m_fitted.size.width() - 1;
+        for (int r = 0; r < m_fitted.size.height() && !m_pendingColumn.empty(); ++r)
+            pixelRow(m_fittedImage, r)[last] = m_pendingColumn[size_t(r)];
+        m_pendingColumn = {};
+    }
+    if (m_isCurrent && !m_zoom.active && m_window)
+        m_window->updateImage(m_fittedImage, m_fitted.offset.x(), m_fitted.offset.y());
+    m_column = 0;
+    // A reduced picture is left as its averaging made it: the 3 x 3 smoothing, made for
+    // enlarged pictures, would only blur what the averaging has already made smooth.
+    m_state = Done;
+    m_source = QImage(); // a zoom reads what it needs again
+}
+
+void ImageElement::fail()
+{
+    const bool wasShowable = m_state != Failed;
+    m_state = Failed;
+    m_reader.reset();
+    m_source = QImage();
+    m_fittedImage = QImage();
+    // Found out while current (a picture damaged past its header): the picture of the
+    // file before must not stand for this one.
+    if (wasShowable && m_isCurrent && m_window)
+        m_window->clearPicture();
+}
+
+void ImageElement::zoomStep()
+{
+    if (!m_zoomReader) {
+        buildZoomRows();
+        return;
+    }
+    if (m_zoomReader->step(kDecodeStepMs))
+        return;
+    const bool read = m_zoomReader->failure() == Picture::Failure::None && !m_zoomReader->image().isNull();
+    if (read) {
+        m_zoomSource = m_zoomReader->image();
+        m_zoomSourceTurn = m_zoomReader->turn();
+    }
+    m_zoomReader.reset();
+    if (read && m_isCurrent && m_zoom.active)
+        startZoom(m_zoomSource, m_zoomSourceTurn);
+}
+
+bool ImageElement::activate()
+{
+    m_isCurrent = true;
+    m_stepPacer->setPriority(StepPacer::Priority::Foreground);
+    if (m_state == Unloaded && !m_reader)
+        run(); // opens the file: whether it is a picture is known now
+    if (m_state == Failed)
+        return false;
+    m_zoom = {};
+    m_firstViewShown = false;
+    if (hasFittedPicture())
+        showFitted();
+    else
+        showFirstView();
+    return true;
+}
+
+void ImageElement::showFirstView()
+{
+    if (!m_reader || !m_window || !m_pictureSize.isValid())
+        return;
+    QImage thumbnail = m_reader->embeddedThumbnail();
+    if (thumbnail.isNull())
+        return;
+    // Enlarged many times over: the smooth scale gives a soft picture rather than blocks.
+    const FittedPicture fitted = fitPicture(m_pictureSize, m_screenSize);
+    thumbnail = thumbnail.transformed(QTransform().rotate(m_reader->orientation()), Qt::FastTransformation)
+                    .scaled(fitted.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_window->showImage(thumbnail, fitted.offset.x(), fitted.offset.y(), m_descriptionParts, m_dateText, m_fileName);
+    m_firstViewShown = true;
+}
+
+void ImageElement::deactivate()
+{
+    m_isCurrent = false;
+    m_stepPacer->setPriority(StepPacer::Priority::Background);
+    cancelZoom();
+    m_zoomSource = QImage();
+    m_zoom = {};
+}
+
+void ImageElement::cancelZoom()
+{
+    m_zoomReader.reset();
+    m_zoomImage = QImage();
+    m_zoomFrom = QImage();
+}
+
+bool ImageElement::hasFittedPicture() const
+{
+    return m_state == Averaging || m_state == Smoothing || m_state == Done;
+}
+
+void ImageElement::showFitted()
+{
+    m_zoom.active = false;
+    if (m_window)
+        m_window->showImage(m_fittedImage, m_fitted.offset.x(), m_fitted.offset.y(), m_descriptionParts,
+                            m_dateText, m_fileName);
+}
+
+void ImageElement::zoomIn()
+{
+    if (hasFittedPicture())
+        showZoom(::zoomIn(m_zoom, m_fitted.size));
+}
+
+void ImageElement::zoomOut()
+{
+    if (hasFittedPicture())
+        showZoom(::zoomOut(m_zoom, m_fitted.size));
+}
+
+void ImageElement::zoomFitWidth()
+{
+    if (!hasFittedPicture() || !m_window)
+        return;
+    const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
+    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_pictureSize, m_screenSize.width() - extent));
+}
+
+void ImageElement::zoomFitHeight()
+{
+    if (!hasFittedPicture() || !m_window)
+        return;
+    const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
+    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_pictureSize, m_screenSize.height() - extent));
+}
+
+void ImageElement::showZoom(ZoomView view)
+{
+    switch (view) {
+    case ZoomView::Unchanged:
+        return;
+    case ZoomView::Fitted:
+        cancelZoom();
+        showFitted();
+        return;
+    case ZoomView::Zoomed:
+        cancelZoom();
+        if (startZoom(m_zoomSource, m_zoomSourceTurn) || startZoom(m_source, m_sourceTurn))
+            return;
+        // More pixels than the element holds: read them at the scale the zoom needs, in
+        // steps; the view follows when they are there.
+        m_zoomSource = QImage();
+        m_zoomReader = std::make_unique<SteppedPictureReader>(m_file, PictureRequest::cover(m_zoom.size));
+        m_stepPacer->wake();
+        return;
+    }
+}
+
+bool ImageElement::startZoom(const QImage &image, int turn)
+{
+    if (image.isNull())
+        return false;
+    const QSize size = uprightSize(image, turn);
+    const QSize needed = m_pictureSize.scaled(m_zoom.size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const bool whole = size == m_pictureSize;
+    if (!whole && (size.width() < needed.width() || size.height() < needed.height()))
+        return false;
+    m_zoomImage = QImage(m_zoom.size, QImage::Format_RGB32);
+    if (m_zoomImage.isNull())
+        return true; // no memory for it: the view stays as it is
+    m_zoomFrom = image;
+    m_zoomFromTurn = turn;
+    m_zoomRow = 0;
+    m_zoomColumns = sampledColumns(size.width(), m_zoom.size.width());
+    // A small zoom is there at once; a large one is sampled over a few steps.
+    buildZoomRows();
+    if (!m_zoomImage.isNull())
+        m_stepPacer->wake();
+    return true;
+}
+
+void ImageElement::buildZoomRows()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const UprightPixels source(m_zoomFrom, m_zoomFromTurn);
+    while (m_zoomRow < m_zoomImage.height()) {
+        sampleRow(source, m_zoomColumns, m_zoomImage, m_zoomRow++);
+        if (timer.hasExpired(kDecodeStepMs))
+            return;
+    }
+    m_zoomFrom = QImage();
+    m_zoomColumns = {};
+    if (m_window)
+        m_window->showZoomedImage(std::move(m_zoomImage));
+    m_zoomImage = QImage();
+}
+
+QString ImageElement::fileInfo() const
+{
+    return m_file;
+}
+
+ImageElement::State ImageElement::state() const
+{
+    return m_state;
+}
+
+QSize ImageElement::pictureSize() const
+{
+    return m_pictureSize;
+}
+
+const QImage &ImageElement::fittedImage() const
+{
+    return m_fittedImage;
+}
+
+QPoint ImageElement::fittedOffset() const
+{
+    return m_fitted.offset;
+}
+
+const QStringList &ImageElement::descriptionParts() const
+{
+    return m_descriptionParts;
+}
+
+const QString &ImageElement::dateText() const
+{
+    return m_dateText;
+}
+
+bool ImageElement::isBusy() const
+{
+    return m_stepPacer->isBusy();
+}
+
+qint64 ImageElement::pixelBytes() const
+{
+    qint64 bytes = m_source.sizeInBytes() + m_fittedImage.sizeInBytes() + m_zoomSource.sizeInBytes()
+                   + m_zoomImage.sizeInBytes()
+                   + qint64(m_pendingColumn.size() * sizeof(QRgb));
+    if (m_reader)
+        bytes += m_reader->image().sizeInBytes();
+    if (m_zoomReader)
+        bytes += m_zoomReader->image().sizeInBytes();
+    return bytes;
+}

@@ -1,0 +1,265 @@
+// The slideshow's process-wide state, its start, its moves and its end.
+#include "slideshow/slideshow.h"
+
+#include "commands/slideshowexecute.h"
+#include "core/fileorder.h"
+#include "core/folderlisting.h"
+#include "core/slideshownavigation.h"
+#include "core/viewerselection.h"
+#include "slideshow/fullscreenwindow.h"
+#include "slideshow/imageelement.h"
+#include "slideshow/mediaelement.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+SlideshowSession *currentSession = nullptr;
+
+// Started on a file named on the command line, the slideshow comes up while the main
+// window is still being made; that window, shown after, would cover it. Once the main
+// window shows, the slideshow's window comes to the front again.
+class FrontAfterShow : public QObject
+{
+public:
+    FrontAfterShow(QWidget *mainWindow, FullScreenWindow *window) : QObject(mainWindow), m_window(window)
+    {
+        mainWindow->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (m_window && m_window->isVisible())
+                QTimer::singleShot(0, m_window, [window = m_window] { window->present(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<FullScreenWindow> m_window;
+};
+
+// The folder's files whose names match any of the patterns, in file order.
+QStringList collectNames(const QString &folderPath)
+{
+    const QStringList patterns = slideshowNameFilters();
+    QStringList names;
+    for (const QString &name : listFolderFiles(folderPath)) {
+        for (const QString &pattern : patterns) {
+            if (matchesWildcard(name, pattern)) {
+                names.append(name);
+                break;
+            }
+        }
+    }
+    sortFileNames(names);
+    return names;
+}
+
+} // namespace
+
+struct SlideshowSession::State
+{
+    bool running = false;
+    QStringList files; // absolute paths
+    SlideshowNavigation<MediaElement> navigation;
+    int screen = 0;
+    QSize screenSize;
+    QPointer<QWidget> mainWindow;
+    std::unique_ptr<FullScreenWindow> window;
+    QPointer<QObject> frontAfterShow; // while the main window has not been shown yet
+    // Moves in progress: an element being shown may wait in an event loop of its own (a
+    // message box), where the player's callback could otherwise delete it under its feet.
+    int movesInProgress = 0;
+};
+
+// The free functions' way into the session.
+struct SlideshowAccess
+{
+    static SlideshowSession::State *state()
+    {
+        return currentSession ? currentSession->m_state.get() : nullptr;
+    }
+    static SlideshowSession::State *running()
+    {
+        SlideshowSession::State *s = state();
+        return s && s->running ? s : nullptr;
+    }
+    static void ended(const QString &name) { emit currentSession->slideshowEnded(name); }
+};
+
+namespace {
+
+// Runs a move of the navigation, counted, so that a stop asked for meanwhile waits.
+template <typename F>
+void move(SlideshowSession::State *s, F f)
+{
+    ++s->movesInProgress;
+    f();
+    --s->movesInProgress;
+}
+
+} // namespace
+
+SlideshowSession::SlideshowSession() : m_state(std::make_unique<State>())
+{
+    Q_ASSERT(!currentSession);
+    currentSession = this;
+}
+
+SlideshowSession::~SlideshowSession()
+{
+    m_state->navigation.clear();
+    if (m_state->mainWindow)
+        m_state->mainWindow->setEnabled(true);
+    m_state->window.reset();
+    currentSession = nullptr;
+}
+
+SlideshowSession *SlideshowSession::instance()
+{
+    return currentSession;
+}
+
+void startSlideshow(const QString &folderPath, const QString &fileName, int screen, QWidget *mainWindow)
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    if (!s || s->running)
+        return;
+    s->running = true;
+    s->screen = screen;
+    s->mainWindow = mainWindow;
+    if (mainWindow)
+        mainWindow->setEnabled(false);
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QScreen *shown = screen >= 0 && screen < screens.size() ? screens.at(screen) : QGuiApplication::primaryScreen();
+    const QRect geometry = shown ? shown->geometry() : QRect(0, 0, 1, 1);
+    s->screenSize = geometry.size();
+    if (!s->window)
+        s->window = std::make_unique<FullScreenWindow>();
+    s->window->setScreenSize(s->screenSize);
+    s->window->move(geometry.topLeft());
+    if (mainWindow && !mainWindow->isVisible())
+        s->frontAfterShow = new FrontAfterShow(mainWindow, s->window.get());
+
+    const QStringList names = collectNames(folderPath);
+    s->files.clear();
+    for (const QString &name : names)
+        s->files.append(folderPath + u'/' + name);
+    const int index = fileName.isEmpty() ? 0 : int(names.indexOf(fileName));
+    bool started = false;
+    move(s, [&] {
+        started = s->navigation.start(int(s->files.size()), index, [s](int i, bool withCompanion) {
+            return createMediaElement(s->files, i, withCompanion);
+        });
+    });
+    if (!started)
+        stopSlideshow();
+}
+
+void showNextElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.next(); });
+}
+
+void showPreviousElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.previous(); });
+}
+
+void stopSlideshow()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s)
+        return;
+    if (s->movesInProgress > 0) {
+        // An element is being shown and waits in an event loop of its own: the stop comes
+        // once it has returned.
+        QTimer::singleShot(50, currentSession, [] { stopSlideshow(); });
+        return;
+    }
+    s->running = false;
+    const MediaElement *current = s->navigation.current();
+    const bool hadCurrent = current != nullptr;
+    const QString path = hadCurrent ? current->fileInfo() : QString();
+    s->navigation.clear();
+    s->files.clear();
+    if (s->window) {
+        s->window->hide();
+        s->window->clearPicture();
+    }
+    delete s->frontAfterShow;
+    if (s->mainWindow)
+        s->mainWindow->setEnabled(true);
+    s->mainWindow = nullptr;
+    if (hadCurrent)
+        SlideshowAccess::ended(path.mid(path.lastIndexOf(u'/') + 1));
+}
+
+void runUserCommand(const QString &program, const QStringList &arguments)
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s)
+        return;
+    const auto *image = qobject_cast<const ImageElement *>(s->navigation.current());
+    if (!image)
+        return;
+    // The picture's own size, upright; 0 by 0 before its header is read.
+    const QSize size = image->pictureSize().isValid() ? image->pictureSize() : QSize(0, 0);
+    const QString file = image->fileInfo();
+    slideshowExecute(program, arguments, s->screen, s->window.get(), false, file, size);
+    // A stop that came while the command ran (its message box waits in an event loop)
+    // must not leave the window on the screen.
+    if (!SlideshowAccess::running() && s->window)
+        s->window->hide();
+}
+
+bool isSlideshowRunning()
+{
+    return SlideshowAccess::running() != nullptr;
+}
+
+bool isSlideshowMoving()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s && s->movesInProgress > 0;
+}
+
+bool isLastFileCurrent()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    return s && s->navigation.currentIndex() == s->navigation.count() - 1;
+}
+
+MediaElement *currentMediaElement()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    return s ? s->navigation.current() : nullptr;
+}
+
+int slideshowScreen()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s ? s->screen : 0;
+}
+
+QSize slideshowScreenSize()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s ? s->screenSize : QSize();
+}
+
+FullScreenWindow *slideshowWindow()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s ? s->window.get() : nullptr;
+}

@@ -1,0 +1,139 @@
+// Moving through a slideshow's files with three live elements: skipping what cannot be
+// shown, the ends of the list, and companions.
+#include "core/slideshownavigation.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QTest>
+
+namespace {
+
+// Files are letters: "f" cannot be shown, "a" is an audio file whose companion is the
+// next file, "n" gets no element at all; anything else shows.
+struct Log
+{
+    QStringList events;
+    int alive = 0;
+};
+
+class FakeElement
+{
+public:
+    FakeElement(Log &log, const QString &files, int index, bool withCompanion,
+                SlideshowNavigation<FakeElement> *navigation)
+        : m_log(log), m_index(index), m_kind(files.at(index)), m_navigation(navigation)
+    {
+        ++m_log.alive;
+        if (m_kind == u'a' && withCompanion && index + 1 < files.size())
+            m_companion = new FakeElement(log, files, index + 1, false, navigation);
+    }
+    ~FakeElement()
+    {
+        delete m_companion;
+        --m_log.alive;
+    }
+
+    bool activate()
+    {
+        m_log.events << QStringLiteral("show %1").arg(m_index);
+        if (m_kind == u'a' && m_pending) {
+            m_pending = false;
+            m_navigation->next(); // the sound plays on while its picture comes
+        }
+        return m_kind != u'f';
+    }
+    void deactivate() {}
+    FakeElement *takeCompanionElement()
+    {
+        FakeElement *companion = m_companion;
+        m_companion = nullptr;
+        m_pending = companion != nullptr;
+        return companion;
+    }
+
+private:
+    Log &m_log;
+    int m_index;
+    QChar m_kind;
+    SlideshowNavigation<FakeElement> *m_navigation;
+    FakeElement *m_companion = nullptr;
+    bool m_pending = false;
+};
+
+} // namespace
+
+class tst_SlideshowNavigation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void moves_data();
+    void moves();
+};
+
+void tst_SlideshowNavigation::moves_data()
+{
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("keys");       // n next, p previous
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QStringList>("shown");  // every activation, in order
+    QTest::addColumn<int>("index");          // where the slideshow ends up
+    using L = QStringList;
+    QTest::newRow("start in the middle") << "xxxxx" << 2 << "" << true << L{"show 2"} << 2;
+    QTest::newRow("start outside the list") << "xxx" << -1 << "" << false << L{} << -1;
+    QTest::newRow("empty list") << "" << 0 << "" << false << L{} << 0;
+    QTest::newRow("start on a file that cannot be shown") << "xfx" << 1 << "" << false << L{"show 1"} << 1;
+    QTest::newRow("next at the end shows the last again") << "xx" << 1 << "n" << true << L{"show 1", "show 1"} << 1;
+    QTest::newRow("previous at the start shows the first again") << "xx" << 0 << "p" << true
+                                                                 << L{"show 0", "show 0"} << 0;
+    QTest::newRow("skip forward") << "xffx" << 0 << "n" << true << L{"show 0", "show 1", "show 2", "show 3"} << 3;
+    QTest::newRow("skip backward") << "xffx" << 3 << "p" << true << L{"show 3", "show 2", "show 1", "show 0"} << 0;
+    QTest::newRow("skip a file without an element") << "xnx" << 0 << "n" << true << L{"show 0", "show 2"} << 2;
+    QTest::newRow("only failures after: back to the last shown") << "xff" << 0 << "n" << true
+                                                                << L{"show 0", "show 1", "show 2", "show 0"} << 0;
+    QTest::newRow("only failures before: back to the last shown") << "ffx" << 2 << "p" << true
+                                                                   << L{"show 2", "show 1", "show 0", "show 2"} << 2;
+    QTest::newRow("audio moves on to its picture") << "xax" << 0 << "n" << true
+                                                   << L{"show 0", "show 1", "show 2"} << 2;
+    QTest::newRow("audio at the start") << "ax" << 0 << "" << true << L{"show 0", "show 1"} << 1;
+    QTest::newRow("audio reached backwards stays") << "axx" << 2 << "pp" << true
+                                                   << L{"show 2", "show 1", "show 0"} << 0;
+}
+
+void tst_SlideshowNavigation::moves()
+{
+    QFETCH(QString, files);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    QFETCH(bool, started);
+    QFETCH(QStringList, shown);
+    QFETCH(int, index);
+
+    Log log;
+    {
+        SlideshowNavigation<FakeElement> navigation;
+        const auto factory = [&](int i, bool withCompanion) -> FakeElement * {
+            return files.at(i) == u'n' ? nullptr : new FakeElement(log, files, i, withCompanion, &navigation);
+        };
+        QCOMPARE(navigation.start(int(files.size()), start, factory), started);
+        for (const QChar key : keys) {
+            if (key == u'n')
+                navigation.next();
+            else
+                navigation.previous();
+        }
+        QCOMPARE(log.events, shown);
+        QCOMPARE(navigation.currentIndex(), index);
+        QVERIFY(log.alive <= 3); // a companion counts as the next file's element
+        if (started) {
+            QVERIFY(navigation.current());
+            QCOMPARE(bool(navigation.previousElement()), index > 0 && files.at(index - 1) != u'n');
+            QCOMPARE(bool(navigation.nextElement()), index < files.size() - 1 && files.at(index + 1) != u'n');
+        }
+    }
+    QCOMPARE(log.alive, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_SlideshowNavigation)
+#include "tst_slideshownavigation.moc"

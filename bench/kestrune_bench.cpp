@@ -1,5 +1,7 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
-// Usage: kestrune_bench [--quick]   (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
+// Usage: kestrune_bench [--quick | --hostile]   (--quick: 1,000 and 4,000 files instead of
+// 5,000/20,000; --hostile: only the crafted EXIF blocks)
+#include "bench/bench_hostile.h"
 #include "bench/bench_pictures.h"
 #include "bench/benchfolder.h"
 
@@ -278,6 +280,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    if (app.arguments().contains(QStringLiteral("--hostile"))) {
+        QTemporaryDir base;
+        hostileFigures(base.path());
+        return 0;
+    }
     const QList<int> sizes = quick ? QList<int>{1000, 4000} : QList<int>{5000, 20000};
 
     QMap<int, double> endToEnd;
@@ -296,6 +303,10 @@ int main(int argc, char *argv[])
     {
         QTemporaryDir base;
         pictureFigures(base.path(), quick);
+    }
+    {
+        QTemporaryDir base;
+        hostileFigures(base.path());
     }
     out << QStringLiteral("rename to date end to end, %1 files / %2 files: %3 x (linear: %4 x)")
                .arg(sizes.last()).arg(sizes.first())

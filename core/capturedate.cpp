@@ -168,7 +168,8 @@ bool readExifBlock(int fd, std::vector<unsigned char> &payload)
 // maker note it knows while loading, although none of our readers looks at one; that
 // costs more than reading the rest of the block, and most of libexif's known faults with
 // damaged files lay in those parsers. A format of 0 has no size, so libexif drops the
-// entry.
+// entry. The structure's entries are those of every IFD libexif visits, so no maker note
+// is left for it to find.
 void hideMakerNotes(unsigned char *tiff, const TiffStructure &structure)
 {
     for (const TiffEntry &entry : structure.entries) {

@@ -7,11 +7,9 @@
 #include "core/capturedate.h"
 #include "tests/support/exifwriter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
@@ -58,7 +56,7 @@ void hostileFigures(const QString &base)
         std::sort(times.begin(), times.end());
         worst = std::max(worst, times.last());
         out << QStringLiteral("   %1 %2 bytes  median %3 ms, worst %4 ms")
-                   .arg(QLatin1String(crafted.name), -22).arg(crafted.tiff.size(), 6)
+                   .arg(QLatin1String(crafted.name), -24).arg(crafted.tiff.size(), 6)
                    .arg(times.at(2), 8, 'f', 2).arg(times.last(), 8, 'f', 2)
             << Qt::endl;
     }
@@ -75,9 +73,5 @@ void hostileFigures(const QString &base)
     }
     out << QStringLiteral("-- thumbnail list over 50 hostile files (the set by turns), target: no step over 200 ms")
         << Qt::endl;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kThumbnailListArgument), folder});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        out << "  !! the thumbnail list's process failed" << Qt::endl;
+    thumbnailListFigures(folder);
 }

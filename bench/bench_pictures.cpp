@@ -280,6 +280,11 @@ void pictureFigures(const QString &base, bool quick)
                           "embedded thumbnail, one in five turned), made in %2 s")
                .arg(count).arg(msSince(timer) / 1000, 0, 'f', 1)
         << Qt::endl;
+    thumbnailListFigures(folder);
+}
+
+void thumbnailListFigures(const QString &folder)
+{
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kThumbnailListArgument), folder});

@@ -23,6 +23,10 @@ QList<BenchPhoto> makeBenchPhotos(const QString &folder);
 // instead of 20,000.
 void pictureFigures(const QString &base, bool quick);
 
+// Selects every photo of folder in the thumbnail list, in a process of its own, and prints
+// its longest step, its events and its memory.
+void thumbnailListFigures(const QString &folder);
+
 // The thumbnail list measured in a process of its own, so that its memory is the
 // program's and not what the other sections left behind. main() hands over when it is
 // started with kThumbnailListArgument; returns the exit code.

@@ -1,5 +1,7 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
-// Usage: kestrune_bench [--quick]   (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
+// Usage: kestrune_bench [--quick | --hostile]   (--quick: 1,000 and 4,000 files instead of
+// 5,000/20,000; --hostile: only the crafted EXIF blocks)
+#include "bench/bench_hostile.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_slideshow.h"
 #include "bench/benchfolder.h"
@@ -117,6 +119,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    if (app.arguments().contains(QStringLiteral("--hostile"))) {
+        QTemporaryDir base;
+        hostileFigures(base.path());
+        return 0;
+    }
     const QList<int> sizes = quick ? QList<int>{1000, 4000} : QList<int>{5000, 20000};
 
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
@@ -148,6 +155,10 @@ int main(int argc, char *argv[])
     {
         QTemporaryDir base;
         slideshowFigures(base.path());
+    }
+    {
+        QTemporaryDir base;
+        hostileFigures(base.path());
     }
     return 0;
 }

@@ -21,6 +21,22 @@ namespace {
 // gigabytes for a picture that is not there.
 constexpr qint64 maximumPixels = 400LL * 1000 * 1000;
 
+// Qt paints a GIF's frames onto its logical screen, allocated and filled at the size the
+// header claims before any frame is read, whatever the frames' own sizes. LZW paints at
+// most about 2,700 pixels per byte of data, so a screen or frame far larger than the file
+// could fill is no picture: 43 bytes claiming 8193 x 12289 would cost 400 MB and seconds.
+// Below the floor a canvas costs milliseconds however little the file holds.
+constexpr qint64 gifPixelsPerByte = 4096;
+constexpr qint64 gifPixelsFloor = 4LL * 1000 * 1000;
+
+// The logical screen a GIF's header claims, in pixels; 0 when head is no GIF header.
+qint64 gifScreenPixels(const QByteArray &head)
+{
+    if (head.size() < 10 || !head.startsWith("GIF8"))
+        return 0;
+    return qint64(quint8(head[6]) | quint8(head[7]) << 8) * qint64(quint8(head[8]) | quint8(head[9]) << 8);
+}
+
 // Qt refuses to allocate images above 128 MB by default, which a 48-megapixel picture
 // decoded at full size (192 MB) already exceeds. Up to the pixel limit above a picture
 // must still come out, so the limit is raised while one picture is read.
@@ -169,6 +185,7 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     picture.orientation = exif.orientation;
     const bool turned = isTurned(exif.orientation);
 
+    const qint64 gifScreen = gifScreenPixels(file.peek(10));
     QImageReader reader(&file);
     reader.setAutoTransform(false); // the EXIF orientation is applied below, once
     const QSize stored = reader.size(); // reads the header only
@@ -179,6 +196,9 @@ Picture readPicture(const QString &path, const PictureRequest &request)
         if (qint64(stored.width()) * stored.height() > maximumPixels)
             return failed(picture, Picture::Failure::TooLarge);
     }
+    if (reader.format() == "gif"
+        && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, file.size() * gifPixelsPerByte))
+        return failed(picture, Picture::Failure::TooLarge);
 
     QImage image;
     if (sized && stored.isValid()) {

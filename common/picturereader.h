@@ -39,7 +39,7 @@ struct Picture
         None,
         BadRequest,    // FitInside or Cover without a positive size
         CannotOpen,    // missing, unreadable, or not a plain file
-        TooLarge,      // its header claims more than 400 megapixels
+        TooLarge,      // its header claims more than 400 megapixels, or a GIF more than it could paint
         CannotDecode,  // no picture Qt reads, or damaged
     };
 
@@ -63,8 +63,10 @@ struct Picture
 // at 1/2, 1/4 or 1/8 of their size (DCT scaling) when that still gives what was asked.
 //
 // Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
-// read only); a header claiming more is refused before any decoding. On failure the image
-// is null and failure says why; size and orientation hold what was learnt before.
+// read only); a header claiming more is refused before any decoding, and so is a GIF
+// whose canvas or frame holds more pixels than its bytes could paint (4 megapixels and
+// more). On failure the image is null and failure says why; size and orientation hold
+// what was learnt before.
 Picture readPicture(const QString &path, const PictureRequest &request);
 
 // The thumbnail a camera embedded in the EXIF block (its bytes as readExifInfo() gives

@@ -2,6 +2,7 @@
 #include "core/capturedate.h"
 
 #include "core/filepath.h"
+#include "core/tiffstructure.h"
 
 #include <QDateTime>
 
@@ -163,44 +164,19 @@ bool readExifBlock(int fd, std::vector<unsigned char> &payload)
     return readExifSegment(window, jpegStart + 2, payload);
 }
 
-// Hides the maker note from libexif in our copy of the block. libexif interprets every
+// Hides every maker note from libexif in our copy of the block. libexif interprets every
 // maker note it knows while loading, although none of our readers looks at one; that
 // costs more than reading the rest of the block, and most of libexif's known faults with
 // damaged files lay in those parsers. A format of 0 has no size, so libexif drops the
-// entry. Anything out of bounds or unexpected leaves the block as it is.
-void hideMakerNote(std::vector<unsigned char> &payload)
+// entry. The structure's entries are those of every IFD libexif visits, so no maker note
+// is left for it to find.
+void hideMakerNotes(unsigned char *tiff, const TiffStructure &structure)
 {
-    if (payload.size() < sizeof kExifHeader + 8)
-        return;
-    unsigned char *tiff = payload.data() + sizeof kExifHeader;
-    const quint64 size = payload.size() - sizeof kExifHeader;
-    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
-    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
-        return;
-    auto u16 = [big](const unsigned char *p) -> quint32 {
-        return big ? quint32(p[0]) << 8 | p[1] : quint32(p[1]) << 8 | p[0];
-    };
-    auto u32 = [big, &u16](const unsigned char *p) -> quint32 {
-        return big ? u16(p) << 16 | u16(p + 2) : u16(p + 2) << 16 | u16(p);
-    };
-    // The entry with the tag in the IFD at offset, or null.
-    auto findIn = [&](quint64 offset, quint32 tag) -> unsigned char * {
-        if (offset + 2 > size)
-            return nullptr;
-        const quint32 count = u16(tiff + offset);
-        for (quint32 i = 0; i < count && offset + 2 + 12 * (i + 1) <= size; ++i) {
-            unsigned char *entry = tiff + offset + 2 + 12 * i;
-            if (u16(entry) == tag)
-                return entry;
+    for (const TiffEntry &entry : structure.entries) {
+        if (entry.tag == EXIF_TAG_MAKER_NOTE) {
+            tiff[entry.at + 2] = 0;
+            tiff[entry.at + 3] = 0;
         }
-        return nullptr;
-    };
-    const unsigned char *exifPointer = findIn(u32(tiff + 4), EXIF_TAG_EXIF_IFD_POINTER);
-    if (!exifPointer)
-        return;
-    if (unsigned char *makerNote = findIn(u32(exifPointer + 8), EXIF_TAG_MAKER_NOTE)) {
-        makerNote[2] = 0;
-        makerNote[3] = 0;
     }
 }
 
@@ -208,12 +184,23 @@ void hideMakerNote(std::vector<unsigned char> &payload)
 // dropped for standing in an unusual IFD and nothing is "fixed" into the shape the EXIF
 // standard asks for, so the walks below see every entry in its stored order and format.
 // No log is attached, so libexif stays silent about damaged data.
+//
+// libexif trusts the block's structure: pointers that lead round in circles make it visit
+// the same IFDs millions of times, and entries that all claim the same large value make it
+// copy the block thousands of times. A block whose structure is not sound is refused
+// before libexif sees it, as no EXIF data.
 ExifDataPtr loadExif(int fd)
 {
     std::vector<unsigned char> payload;
     if (!readExifBlock(fd, payload) || payload.size() < sizeof kExifHeader)
         return {};
-    hideMakerNote(payload);
+    // libexif reads no further than this into the block; the check looks at what it reads.
+    const size_t seen = std::min<size_t>(payload.size(), 0xFFFE);
+    unsigned char *tiff = payload.data() + sizeof kExifHeader;
+    const TiffStructure structure = checkTiffStructure(tiff, seen - sizeof kExifHeader);
+    if (!structure.isSound())
+        return {};
+    hideMakerNotes(tiff, structure);
     ExifDataPtr data(exif_data_new());
     if (!data)
         return {};

@@ -54,7 +54,10 @@ struct ExifInfo
 };
 
 // Opens the file by its exact bytes (core/filepath.h), reads its EXIF block once and
-// closes it. A file that cannot be opened or holds no EXIF block gives the empty result.
+// closes it. A file that cannot be opened or holds no EXIF block gives the empty result,
+// and so does a block whose structure is not sound (core/tiffstructure.h): IFDs that
+// are reached twice, too many of them or of their entries, or entries that claim more
+// data than the block holds. The readers above read through the same parse.
 ExifInfo readExifInfo(const QString &path);
 
 // The same from a descriptor the caller opened and keeps owning. Reads with pread, so the

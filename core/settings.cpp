@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString hideStartMessageKey = QStringLiteral("hideStartMessage");
@@ -355,26 +357,34 @@ QStringList readStringArray(QSettings &settings, const QString &name)
     settings.beginGroup(name);
     const int size = settings.value(QStringLiteral("size"), 0).toInt();
 
-    // The size entry may have been edited by hand, so only the positions that really hold
-    // an element count: the list ends at the last one present, never beyond the size.
-    int last = 0;
+    // The size entry and the positions may have been edited by hand, so only the elements
+    // that are there are read: a position of 2,000,000,000 costs no more than position 2.
+    QList<int> positions;
     if (size > 0) {
         const QStringList children = settings.childGroups();
         for (const QString &child : children) {
             bool ok = false;
             const int position = child.toInt(&ok);
-            if (!ok || position < 1 || position > size || position <= last
-                || child != QString::number(position))
-                continue;
-            if (settings.contains(child + QLatin1Char('/') + name))
-                last = position;
+            if (ok && position >= 1 && position <= size && child == QString::number(position)
+                && settings.contains(child + QLatin1Char('/') + name))
+                positions.append(position);
         }
     }
+    std::sort(positions.begin(), positions.end());
 
     QStringList list;
-    list.reserve(last);
-    for (int position = 1; position <= last; ++position)
+    qsizetype blanksLeft = positions.size();
+    int previous = 0;
+    for (int position : positions) {
+        const int missing = position - previous - 1;
+        if (missing <= blanksLeft) {
+            for (int i = 0; i < missing; ++i)
+                list.append(QString());
+            blanksLeft -= missing;
+        }
         list.append(settings.value(QString::number(position) + QLatin1Char('/') + name).toString());
+        previous = position;
+    }
     settings.endGroup();
     return list;
 }

@@ -73,8 +73,10 @@ void moveUserDefinedViewer(const QString &key, int offset);
 
 // Array primitives within the group open on settings. Writing removes the old array first,
 // so nothing of a longer one stays; an empty name writes nothing. Reading takes only the
-// elements that exist: a hand-edited size of 2,000,000,000 does not make it loop that often.
-// The list ends at the last element present within the size; a missing one before it
-// reads as empty text.
+// elements that exist, in the order of their positions, so it takes time in proportion to
+// what the store holds, whatever a hand-edited size or position says. The list ends at the
+// last element present within the size. Missing elements before it read as empty texts,
+// up to as many in all as there are elements present; a gap that would go beyond that
+// closes instead, so a lone element at position 1,000,000 reads as a list of one.
 void writeStringArray(QSettings &settings, const QString &name, const QStringList &list);
 QStringList readStringArray(QSettings &settings, const QString &name);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Kestrune needs to build, run and test (--test) or
-# package (--package), when missing.
+# Installs the Debian 12 packages Kestrune needs to build, run and test (--test),
+# package (--package) or fuzz (--fuzz), when missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
 case "${1:-}" in
   --test) packages+=(xvfb xauth ffmpeg desktop-file-utils appstream) ;;  # ffmpeg makes test videos; the install test validates
   --package) packages+=(dpkg-dev file) ;;                                # cpack's dpkg-shlibdeps
+  --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;                      # libFuzzer and the sanitizers
 esac
 
 missing=()

@@ -389,13 +389,23 @@ void tst_CaptureDate::damagedBlocks_data()
             << jpegHead(b) << Reading{QStringLiteral("-"), 90, QStringLiteral("-")};
     }
     {
-        // An EXIF IFD that points back at IFD 0: libexif must not go round in circles.
+        // Structures that cost libexif seconds or a hundred megabytes are refused whole,
+        // even where they hold values that could be read.
         Block b = completeBlock();
-        b.exif = {integer(0x8769, Long, 8), ascii(kDateTimeOriginal, z("2014:11:29 13:05:07"))};
-        QTest::newRow("EXIF IFD pointing back at IFD 0")
-            << jpegHead(b)
-            << Reading{QStringLiteral("2014-11-29 13:05:07"), 90, QStringLiteral("-33.865139 151.200000")};
+        b.exif = {integer(kExifPointer, Long, 8), ascii(kDateTimeOriginal, z("2014:11:29 13:05:07"))};
+        QTest::newRow("EXIF IFD pointing back at IFD 0") << jpegHead(b) << nothing;
+        QTest::newRow("IFD 1 is IFD 0")
+            << jpegHead(rawTiff(64, {{8, {RawEntry{kOrientation, Short, 1, 6}}, 8}})) << nothing;
+        QList<RawEntry> shared{RawEntry{kOrientation, Short, 1, 6}};
+        const quint32 valueAt = 8 + 2 + 12 * 1000 + 4;
+        for (int i = 1; i < 1000; ++i)
+            shared.append(RawEntry{quint16(0xC000 + i), Undefined, kLargestTiff - valueAt, valueAt});
+        QTest::newRow("entries sharing one large value")
+            << jpegHead(rawTiff(kLargestTiff, {{8, shared}})) << nothing;
     }
+    for (const NamedTiff &crafted : hostileTiffs())
+        QTest::newRow(qPrintable(QStringLiteral("hostile: %1").arg(QLatin1String(crafted.name))))
+            << jpegHead(crafted.tiff) << nothing;
     {
         QByteArray noise(400, '\0');
         QRandomGenerator random(7);

@@ -41,6 +41,8 @@ QStringList arrayKeys(const QString &name, int n)
 bool handEdit(const QByteArray &ini)
 {
     settingsStore().sync();
+    // The store makes its folder only when it first writes, and a test run alone may be first.
+    QDir().mkpath(QFileInfo(settingsFilePath()).path());
     QFile file(settingsFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ini) != ini.size())
         return false;
@@ -115,6 +117,7 @@ private slots:
     void handEditedSelectedIndex();
     void handEditedArraySize_data();
     void handEditedArraySize();
+    void handEditedRecordArrays();
 };
 
 void tst_Settings::initTestCase()
@@ -597,6 +600,20 @@ void tst_Settings::handEditedArraySize_data()
     QTest::newRow("positions not written as numbers")
         << QByteArray("2000000000") << QByteArray("list\\1\\list=A\nlist\\02\\list=B\nlist\\x\\list=X\n")
         << QStringList{"A"};
+    // Only what is there is read, however far apart the positions.
+    QTest::newRow("lone element at two thousand million")
+        << QByteArray("2000000000") << QByteArray("list\\2000000000\\list=A\n") << QStringList{"A"};
+    QTest::newRow("lone element at one million")
+        << QByteArray("1000000") << QByteArray("list\\1000000\\list=A\n") << QStringList{"A"};
+    QTest::newRow("gaps as many as the elements")
+        << QByteArray("9") << QByteArray("list\\1\\list=A\nlist\\3\\list=C\nlist\\5\\list=E\n")
+        << QStringList{"A", "", "C", "", "E"};
+    QTest::newRow("gap longer than the elements")
+        << QByteArray("9") << QByteArray("list\\1\\list=A\nlist\\2\\list=B\nlist\\9\\list=I\n")
+        << QStringList{"A", "B", "I"};
+    QTest::newRow("elements in file order 3, 1, 2")
+        << QByteArray("3") << QByteArray("list\\3\\list=C\nlist\\1\\list=A\nlist\\2\\list=B\n")
+        << QStringList{"A", "B", "C"};
 }
 
 void tst_Settings::handEditedArraySize()
@@ -608,6 +625,35 @@ void tst_Settings::handEditedArraySize()
     QVERIFY(handEdit("[datePattern]\n" + elements + "list\\size=" + size + "\n"));
     QCOMPARE(readDatePatterns(), QStringList{builtIn} + stored);
     QCOMPARE(readSelectedDatePattern(), builtIn);
+}
+
+// The argument arrays of commands and viewers, and their key lists, are read the same way.
+void tst_Settings::handEditedRecordArrays()
+{
+    const QByteArray key = "{6f1c2b1e-0d7a-4c36-9d0e-3c1f7a2b9e40}";
+    QVERIFY(handEdit("[slideshowUserDefinedCommand]\n"
+                     "list\\size=2000000000\nlist\\2000000000\\list=" + key + "\n"
+                     + key + "\\name=Show\n"
+                     + key + "\\arguments\\size=2000000000\n"
+                     + key + "\\arguments\\1\\arguments=-v\n"
+                     + key + "\\arguments\\2000000000\\arguments=<FilePath>\n"
+                     "[slideshowUserDefinedViewer]\n"
+                     "list\\size=1000000\nlist\\1000000\\list=" + key + "\n"
+                     + key + "\\filter=*.jpg\n"
+                     + key + "\\arguments\\size=1000000\n"
+                     + key + "\\arguments\\1000000\\arguments=<FilePath>\n"));
+    QCOMPARE(readUserDefinedCommandKeys(), QStringList{key});
+    QString name, shortcut, program;
+    QStringList arguments;
+    readUserDefinedCommand(key, name, shortcut, program, arguments);
+    QCOMPARE(name, QStringLiteral("Show"));
+    QCOMPARE(arguments, (QStringList{"-v", "<FilePath>"}));
+
+    QCOMPARE(readUserDefinedViewerKeys(), QStringList{key});
+    QString filter;
+    readUserDefinedViewer(key, filter, program, arguments);
+    QCOMPARE(filter, QStringLiteral("*.jpg"));
+    QCOMPARE(arguments, QStringList{"<FilePath>"});
 }
 
 QTEST_GUILESS_MAIN(tst_Settings)

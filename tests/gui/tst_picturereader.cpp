@@ -57,6 +57,18 @@ QByteArray pngClaiming(quint32 width, quint32 height)
            + pngChunk("IDAT", {}) + pngChunk("IEND", {});
 }
 
+// A GIF of one white pixel on a canvas of width x height: Qt paints it onto the whole canvas.
+QByteArray gifCanvas(quint16 width, quint16 height, quint16 frameWidth = 1, quint16 frameHeight = 1)
+{
+    QByteArray gif("GIF89a");
+    for (quint16 value : {width, height})
+        gif.append(char(value)).append(char(value >> 8));
+    gif += QByteArray("\x80\0\0\xFF\xFF\xFF\0\0\0,\0\0\0\0", 15);
+    for (quint16 value : {frameWidth, frameHeight})
+        gif.append(char(value)).append(char(value >> 8));
+    return gif + QByteArray("\0\x02\x02\x44\x01\0;", 7);
+}
+
 // Left half black, right half in the given colour: tells how a picture was turned and,
 // by the colour, whether it came from the picture or from its embedded thumbnail.
 QImage marked(int width, int height, const QColor &colour)
@@ -311,6 +323,12 @@ void tst_PictureReader::limits_data()
                                                   << 75 << QSize() << Failure::TooLarge;
     QTest::newRow("PNG claiming 100000 x 100000") << "huge.png" << pngClaiming(100000, 100000)
                                                   << 75 << QSize() << Failure::TooLarge;
+    QTest::newRow("GIF canvas of 4 megapixels") << "canvas.gif" << gifCanvas(2000, 2000) << 75
+                                               << QSize(75, 75) << Failure::None;
+    QTest::newRow("GIF canvas its data cannot paint") << "canvas.gif" << gifCanvas(8193, 12289) << 75
+                                                     << QSize() << Failure::TooLarge;
+    QTest::newRow("GIF frame its data cannot paint") << "frame.gif" << gifCanvas(16000, 16000, 16000, 16000)
+                                                    << 75 << QSize() << Failure::TooLarge;
     QTest::newRow("not a picture") << "junk.jpg" << QByteArray("\xff\xd8junk", 6) << 75 << QSize()
                                    << Failure::CannotDecode;
     QTest::newRow("missing") << "gone.jpg" << QByteArray("-") << 75 << QSize() << Failure::CannotOpen;

@@ -204,4 +204,149 @@ inline QByteArray withExif(const QByteArray &jpeg, const Block &block)
     return jpeg.left(2) + exifSegment(tiff(block)) + jpeg.mid(2);
 }
 
+// Blocks laid out by hand, for structures no camera writes: every IFD at an offset of its
+// own choosing, every entry's value field stored as given.
+
+constexpr quint16 kExifPointer = 0x8769, kGpsPointer = 0x8825, kInteropPointer = 0xA005;
+constexpr quint16 kThumbnailOffset = 0x0201, kThumbnailLength = 0x0202;
+constexpr quint16 kMakerNote = 0x927C;
+constexpr quint16 Undefined = 7;
+// The most TIFF bytes one JPEG segment holds: 65535 less the length field and the EXIF header.
+constexpr quint32 kLargestTiff = 65535 - 2 - 6;
+
+struct RawEntry
+{
+    quint16 tag = 0;
+    quint16 format = Long;
+    quint32 count = 1;
+    quint32 value = 0;  // the four value bytes as one number in the block's byte order
+};
+
+inline RawEntry pointer(quint16 tag, quint32 offset)
+{
+    return RawEntry{tag, Long, 1, offset};
+}
+
+struct RawIfd
+{
+    quint32 offset = 8;
+    QList<RawEntry> entries;
+    quint32 next = 0;  // the next-IFD field after the entries
+};
+
+// A block of size bytes (zeros where nothing is written): the TIFF header naming IFD 0 at
+// ifd0, then each IFD written at its offset, later ones over earlier ones.
+inline QByteArray rawTiff(quint32 size, const QList<RawIfd> &ifds, quint32 ifd0 = 8, bool bigEndian = false)
+{
+    const TiffWriter w(bigEndian);
+    QByteArray out(bigEndian ? "MM" : "II");
+    w.put16(out, 42);
+    w.put32(out, ifd0);
+    out = out.leftJustified(qsizetype(size), '\0', true);
+    for (const RawIfd &ifd : ifds) {
+        QByteArray bytes;
+        w.put16(bytes, quint32(ifd.entries.size()));
+        for (const RawEntry &e : ifd.entries) {
+            w.put16(bytes, e.tag);
+            w.put16(bytes, e.format);
+            w.put32(bytes, e.count);
+            w.put32(bytes, e.value);
+        }
+        w.put32(bytes, ifd.next);
+        out.replace(qsizetype(ifd.offset), bytes.size(), bytes);
+    }
+    return out.left(qsizetype(size));
+}
+
+// The hostile blocks: each small, each a structure some EXIF parser once spent far too long
+// on.
+
+// An EXIF, a GPS and an Interoperability IFD that hold nothing but pointers at each other,
+// three each, reached from IFD 0: a parser that follows pointers without remembering where
+// it has been goes round and round, three ways at each turn.
+inline QByteArray ifdLoopTiff(bool bigEndian = false)
+{
+    const quint32 exif = 26, gps = 68, interop = 110;
+    return rawTiff(152, {{8, {pointer(kExifPointer, exif)}},
+                         {exif, {pointer(kGpsPointer, gps), pointer(kInteropPointer, interop), pointer(kGpsPointer, gps)}},
+                         {gps, {pointer(kExifPointer, exif), pointer(kInteropPointer, interop), pointer(kExifPointer, exif)}},
+                         {interop, {pointer(kExifPointer, exif), pointer(kGpsPointer, gps), pointer(kExifPointer, exif)}}},
+                   8, bigEndian);
+}
+
+// IFD 0 whose next-IFD field names IFD 0 again.
+inline QByteArray ifd1IsIfd0Tiff()
+{
+    return rawTiff(64, {{8, {RawEntry{kOrientation, Short, 1, 6}}, 8}});
+}
+
+// A chain of IFDs, each at its own offset, each holding one pointer to the next (EXIF and
+// GPS IFDs by turns): no offset comes twice, but a parser goes as deep as the chain.
+inline QByteArray ifdChainTiff(int length)
+{
+    QList<RawIfd> ifds;
+    for (int i = 0; i < length; ++i) {
+        const quint32 at = 8 + 18 * quint32(i);
+        ifds.append(RawIfd{at, {pointer(i % 2 ? kGpsPointer : kExifPointer, at + 18)}});
+    }
+    ifds.append(RawIfd{8 + 18 * quint32(length), {}});
+    return rawTiff(8 + 18 * quint32(length) + 6, ifds);
+}
+
+// Entries that all claim the same large value at the end of a segment-sized block: each
+// is in bounds, but a parser that copies every value holds the block thousands of times.
+inline QByteArray overlappingValuesTiff(int entries = 2730)
+{
+    const quint32 valueAt = 8 + 2 + 12 * quint32(entries) + 4;
+    const quint32 valueSize = kLargestTiff - valueAt;
+    QList<RawEntry> list;
+    for (int i = 0; i < entries; ++i) // tags of their own, so that a parser keeps every copy
+        list.append(RawEntry{quint16(0xC000 + i), Undefined, valueSize, valueAt});
+    return rawTiff(kLargestTiff, {{8, list}});
+}
+
+// IFD 1 holding thousands of thumbnail offset and length entries by turns, all naming the
+// same large thumbnail: each pair makes a parser copy it again.
+inline QByteArray repeatedThumbnailTiff(int entries = 2000)
+{
+    const quint32 ifd1 = 14;
+    const quint32 thumbnailAt = ifd1 + 2 + 12 * quint32(entries) + 4;
+    const quint32 length = kLargestTiff - thumbnailAt;
+    QList<RawEntry> pairs;
+    for (int i = 0; i < entries; ++i)
+        pairs.append(i % 2 ? RawEntry{kThumbnailLength, Long, 1, length} : RawEntry{kThumbnailOffset, Long, 1, thumbnailAt});
+    QByteArray tiff = rawTiff(kLargestTiff, {{8, {}, ifd1}, {ifd1, pairs}});
+    tiff.replace(qsizetype(thumbnailAt), 4, QByteArray("\xFF\xD8\xFF\xD9", 4));
+    return tiff;
+}
+
+// One IFD of as many small entries as a segment holds.
+inline QByteArray manyEntriesTiff(int entries = 5400)
+{
+    QList<RawEntry> list;
+    for (int i = 0; i < entries; ++i)
+        list.append(RawEntry{quint16(0xC000 + i), Short, 1, quint32(i)});
+    return rawTiff(8 + 2 + 12 * quint32(entries) + 4, {{8, list}});
+}
+
+struct NamedTiff
+{
+    const char *name;
+    QByteArray tiff;
+};
+
+// The hostile set the benchmark times and the fuzzing corpus starts from.
+inline QList<NamedTiff> hostileTiffs()
+{
+    return {{"ifd-loop", ifdLoopTiff()},
+            {"ifd-loop-big-endian", ifdLoopTiff(true)},
+            {"ifd1-is-ifd0", ifd1IsIfd0Tiff()},
+            {"ifd-chain", ifdChainTiff(1000)},
+            {"overlapping-values", overlappingValuesTiff()},
+            {"overlapping-values-1000", overlappingValuesTiff(1000)},
+            {"repeated-thumbnail", repeatedThumbnailTiff()},
+            {"repeated-thumbnail-1000", repeatedThumbnailTiff(1000)},
+            {"many-entries", manyEntriesTiff()}};
+}
+
 } // namespace ExifWriter

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <memory>
@@ -43,6 +46,55 @@ void tellUser(const QString &text)
     box.exec();
 }
 
+void tellNoBrowser(const QUrl &url)
+{
+    tellUser(translate("No web browser could be started to show the help page. Open this "
+                       "address in a web browser:\n\n%1")
+                 .arg(shownAddress(url)));
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// How long xdg-open may take to say that it found no browser. It fails within a moment
+// when it does; when it starts one it may stay until that browser closes, and that exit,
+// whatever its code, says nothing about the page any more.
+constexpr int kBrowserAnswerMs = 5000;
+
+// Qt hands an address to xdg-open and calls that success once the script has started, so
+// a desktop without any browser looked exactly like one that showed the page: nothing
+// happened. Running the script here gives its answer. False only when it cannot start;
+// its later failure is told by a message box of its own.
+bool startBrowser(const QUrl &url)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        return QDesktopServices::openUrl(url);
+    auto *process = new QProcess(qApp);
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, url, answerBy = QDeadlineTimer(kBrowserAnswerMs)](
+                         int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if ((status != QProcess::NormalExit || code != 0) && !answerBy.hasExpired())
+                             tellNoBrowser(url);
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        process->disconnect();
+        process->deleteLater();
+        return false;
+    }
+    return true;
+}
+#else
+bool startBrowser(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+#endif
+
 void openUrl(const QUrl &url)
 {
     if (pageOpener) {
@@ -57,11 +109,9 @@ void openUrl(const QUrl &url)
                      .arg(shownAddress(url)));
         return;
     }
-    const bool started = browserStarter ? browserStarter(url) : QDesktopServices::openUrl(url);
+    const bool started = browserStarter ? browserStarter(url) : startBrowser(url);
     if (!started)
-        tellUser(translate("No web browser could be started to show the help page. Open this "
-                           "address in a web browser:\n\n%1")
-                     .arg(shownAddress(url)));
+        tellNoBrowser(url);
 }
 } // namespace
 

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -105,6 +106,8 @@ private slots:
     void windowsOpenTablePages();
     void userIsToldWhenPageCannotShow_data();
     void userIsToldWhenPageCannotShow();
+    void xdgOpenAnswers_data();
+    void xdgOpenAnswers();
 };
 
 void tst_HelpPages::initTestCase()
@@ -359,6 +362,67 @@ void tst_HelpPages::userIsToldWhenPageCannotShow()
         QVERIFY2(shown.contains(message), qPrintable(shown));
         QVERIFY2(shown.contains(url.toString()), qPrintable(shown));
     }
+}
+
+void tst_HelpPages::xdgOpenAnswers_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("shows the page") << 0 << false;
+    QTest::newRow("no program for the address") << 3 << true;
+}
+
+// The platform's opener answers by its exit code, after the call has returned: a desktop
+// without a browser must not look like one that showed the page.
+void tst_HelpPages::xdgOpenAnswers()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, told);
+#if !defined(Q_OS_UNIX) || defined(Q_OS_MACOS)
+    QSKIP("the help goes to xdg-open only on the free desktops");
+#endif
+    if (!helpSiteHost().isEmpty())
+        QSKIP("built with a help site host: the pages are not looked up locally");
+    TempFolder prefix;
+    QVERIFY(makeFile(prefix.filePath(QStringLiteral("share/kestrune/help/index.html"))));
+    QVERIFY(makeFile(prefix.filePath(QStringLiteral("share/kestrune/help/1.0.0.general-info.html"))));
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("lib/kestrune")));
+    setAppDirForTesting(prefix.filePath(QStringLiteral("lib/kestrune")));
+    setHelpPageOpenerForTesting(nullptr);
+
+    // An xdg-open of our own first in PATH, which notes its address and answers.
+    TempFolder bin;
+    const QString asked = bin.filePath(QStringLiteral("asked"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(asked).arg(exitCode).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    QString shown;
+    ModalDriver driver({[&](QWidget *d) {
+        if (auto *box = qobject_cast<QMessageBox *>(d)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    }});
+    openHelpPage(QStringLiteral("general-info"));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(asked); }, 5000));
+    if (told)
+        QVERIFY(QTest::qWaitFor([&] { return driver.finished(); }, 5000));
+    else
+        QTest::qWait(500); // time for the opener's exit to reach the program
+    QCOMPARE(driver.finished(), told);
+    QFile note(asked);
+    QVERIFY(note.open(QIODevice::ReadOnly));
+    const QUrl url = helpPageUrl(QStringLiteral("general-info"));
+    QCOMPARE(QUrl(QString::fromUtf8(note.readAll())), url);
+    if (told)
+        QVERIFY2(shown.contains(url.toString()), qPrintable(shown));
 }
 
 QTEST_MAIN(tst_HelpPages)

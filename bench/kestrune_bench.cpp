@@ -1,6 +1,6 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
-// Usage: kestrune_bench [--quick | --hostile]   (--quick: 1,000 and 4,000 files instead of
-// 5,000/20,000; --hostile: only the crafted EXIF blocks)
+// Usage: kestrune_bench [--quick] [--only SECTION] [--folder PATH] [--rounds N]
+// (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
 #include "bench/bench_hostile.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_slideshow.h"
@@ -118,22 +118,20 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-    if (app.arguments().contains(QStringLiteral("--hostile"))) {
-        QTemporaryDir base;
-        hostileFigures(base.path());
-        return 0;
-    }
+    const QStringList arguments = app.arguments();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
     const QList<int> sizes = quick ? QList<int>{1000, 4000} : QList<int>{5000, 20000};
 
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
-    // often each whole rename to date runs, the best counting (3). --engine-only: nothing
-    // but the naming engine's figures.
-    const QStringList arguments = app.arguments();
+    // often each whole rename to date runs, the best counting (3). --only SECTION: one
+    // section alone (engine, page, pictures, slideshow or hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
-    {
+    const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 ? arguments.value(onlyAt + 1) : QString();
+    const auto wanted = [&](const char *section) { return only.isEmpty() || only == QLatin1String(section); };
+    if (wanted("engine")) {
         const QString folder = folderAt > 0 ? arguments.value(folderAt + 1) : QDir::tempPath();
         QTemporaryDir base(folder + QStringLiteral("/kestrune_bench-XXXXXX"));
         if (!base.isValid()) {
@@ -142,21 +140,19 @@ int main(int argc, char *argv[])
         }
         engineFigures(sizes, base.path(), roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 3);
     }
-    if (arguments.contains(QStringLiteral("--engine-only")))
-        return 0;
-    {
+    if (wanted("page")) {
         QTemporaryDir base;
         pageFigures(sizes.last(), base.path());
     }
-    {
+    if (wanted("pictures")) {
         QTemporaryDir base;
         pictureFigures(base.path(), quick);
     }
-    {
+    if (wanted("slideshow")) {
         QTemporaryDir base;
         slideshowFigures(base.path());
     }
-    {
+    if (wanted("hostile")) {
         QTemporaryDir base;
         hostileFigures(base.path());
     }

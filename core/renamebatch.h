@@ -2,6 +2,8 @@
 // exchanges names among its own files.
 #pragma once
 
+#include "core/batchjournal.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,15 @@ bool renameNoReplace(const QString &from, const QString &to, QString *reason = n
 // rename can still be replaced. Public so that it can be tested where the atomic form works.
 bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason = nullptr);
 
+// The temporary name of a file during a batch: name + ".KestruneTmp", or, where that
+// would pass nameLimit bytes (the file system's longest name), the start of name, "~",
+// eight hex digits of a hash of the whole name and ".KestruneTmp". Still ends in the
+// suffix, so a leftover is recognised as one; a shortened one can only be taken back
+// to its full name through the batch's record. nameLimit 0 means no limit.
+QString temporaryNameFor(const QString &name, int nameLimit);
+// The longest file name, in bytes, that the folder's file system takes (255 when unknown).
+int folderNameLimit(const QString &folderPath);
+
 // Renames inside one folder without ever replacing an existing file, as renameNoReplace
 // does, but with the folder opened once and the files named relative to it: the system
 // then looks up one name per file instead of walking the whole path every time. Where the
@@ -39,6 +50,11 @@ public:
     // fromName and toName are names inside the folder, without a folder part. Fails with
     // the operating system's reason, in words, when the rename could not be made.
     bool rename(const QString &fromName, const QString &toName, QString *reason = nullptr) const;
+
+    // The inode number of a file of the folder, 0 when it cannot be read.
+    quint64 inodeOf(const QString &name) const;
+    // The longest name the folder's file system takes, in bytes.
+    int nameLimit() const;
 
 private:
     QString m_folderPath;
@@ -118,10 +134,61 @@ public:
     // that did not get its new name is listed with the reason. Never renames onto an
     // existing file. A batch that names one file twice, or a name with a folder part,
     // renames nothing. An empty rename means FolderRenamer::rename.
-    RenameBatchResult execute(const RenamePrimitive &rename = {}) const;
+    //
+    // With journaled, a record of the batch (every file's old, temporary and new name) is
+    // written and flushed to the disk before the first rename (writeRunningBatch) and
+    // removed when the batch ends, so that a batch cut short by a crash can be finished or
+    // rolled back (planRecovery, recoverBatch). When the record cannot be written, nothing
+    // is renamed. The record stays only when a file is left under its temporary name.
+    RenameBatchResult execute(const RenamePrimitive &rename = {}, bool journaled = false) const;
+
+    // The renames that happened in the last execute() of this batch, in batch order, as a
+    // batch record (for the history of completed batches).
+    static JournalBatch completedPart(const RenameBatch &batch, const RenameBatchResult &result);
 
 private:
     QString m_folderPath;
     QStringList m_oldNames;
     QStringList m_newNames;
 };
+
+// A batch that was cut short, and what is left of it in its folder.
+enum class BatchPlace { Old, Temporary, New, Unknown };
+
+struct RecoveryItem
+{
+    JournalEntry entry;
+    BatchPlace place = BatchPlace::Unknown;
+    // The name the file has now; empty when it cannot be told (Unknown).
+    QString currentName() const;
+};
+
+struct RecoveryPlan
+{
+    QString folderPath;
+    bool hasJournal = false;
+    QList<RecoveryItem> items;  // the record's files, in batch order
+    QStringList leftovers;      // names ending in ".KestruneTmp" the record does not explain
+    // Whether there is anything to decide: a file of the record that is not where both
+    // ways lead, or a leftover.
+    bool isEmpty() const;
+    // Whether nothing is left to do for the record itself: every file is at its new name,
+    // or every one at its old name.
+    bool recordSettled() const;
+};
+
+// Reads the record of the batch that was running in folderPath (if any) and the folder
+// itself, and tells where every file of the record is now: under its old, temporary or
+// new name. Names alone cannot tell whether a swap ring (a->b->a) was carried out; there
+// the file's inode number at the start decides, and where even that cannot tell, the
+// files are Unknown and left alone.
+RecoveryPlan planRecovery(const QString &folderPath);
+
+enum class RecoveryDirection { Finish, RollBack };
+
+// Takes every file of the record to its new name (Finish) or its old name (RollBack), in
+// the order that frees every name before it is needed, never onto an existing file;
+// then every leftover to its name without the suffix. The record is removed once every
+// file of it has arrived, and stays (for another try) otherwise. Failures name the files.
+RenameBatchResult recoverBatch(const RecoveryPlan &plan, RecoveryDirection direction,
+                               const RenamePrimitive &rename = {});

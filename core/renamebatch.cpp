@@ -930,9 +930,9 @@ RenameBatchResult recoverBatch(const RecoveryPlan &plan, RecoveryDirection direc
         if (item.place == goal)
             continue;
         if (item.place == BatchPlace::Unknown) {
-            result.failures << RenameFailure{item.entry.oldName, goalName, item.entry.oldName,
-                                             QStringLiteral("it is neither under its old nor under its new name, "
-                                                            "or which of the two it has can't be told")};
+            result.failures << RenameFailure{item.entry.oldName, item.entry.newName, item.entry.oldName,
+                                             QStringLiteral("the file is under neither of these names, or which "
+                                                            "of the two it has can't be told; it was left alone")};
             continue;
         }
         recordDone = false;

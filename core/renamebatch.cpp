@@ -171,13 +171,19 @@ bool renameAtByLookup(int folder, const char *source, const char *target, QStrin
 long nameLimit(int folder)
 {
     errno = 0;
-    const long limit = folder == AT_FDCWD ? ::pathconf(".", _PC_NAME_MAX) : ::fpathconf(folder, _PC_NAME_MAX);
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
     return limit > 0 ? limit : 255;
 }
 
+// The temporary name for a file named relative to folder, or by a path for AT_FDCWD.
 QByteArray temporaryNameAt(int folder, const QString &name)
 {
-    return encodeFileName(temporaryNameFor(name, int(std::min<long>(nameLimit(folder), 4096))));
+    if (folder != AT_FDCWD)
+        return encodeFileName(temporaryNameFor(name, int(std::min<long>(nameLimit(folder), 4096))));
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = slash < 0 ? QStringLiteral(".") : name.left(slash + 1);
+    return encodeFileName((slash < 0 ? QString() : folderPath)
+                          + temporaryNameFor(name.mid(slash + 1), folderNameLimit(folderPath)));
 }
 #endif
 

@@ -13,15 +13,18 @@
 
 // Renames from to to (absolute paths) without ever replacing an existing file. Atomic
 // where the file system can refuse an existing target itself; elsewhere (vfat, exFAT, some
-// network mounts) the target is looked up right before the rename, which on a
-// case-insensitive file system also finds "p.jpg" for "P.jpg". A rename that only changes
-// the letter case of the same file is allowed. On failure the reason is the operating
-// system's, in words.
+// network mounts) the target is looked up, which on a case-insensitive file system also
+// finds "p.jpg" for "P.jpg", and then made as an empty placeholder with O_EXCL, which the
+// rename replaces. A rename that only changes the letter case of the same file is allowed
+// (where the file system gives the two spellings different inodes, through a temporary
+// name). On failure the reason says what is wrong and with which name: one the file
+// system refuses, one too long, a file that is gone; else the operating system's words.
 bool renameNoReplace(const QString &from, const QString &to, QString *reason = nullptr);
 
-// The lookup-then-rename fallback of renameNoReplace, for file systems that cannot refuse
-// an existing target themselves. Not atomic: a file made between the lookup and the
-// rename can still be replaced. Public so that it can be tested where the atomic form works.
+// The fallback of renameNoReplace, for file systems that cannot refuse an existing target
+// themselves. A file made under the target name by another program before the placeholder
+// makes the rename fail; after it, that program cannot make it. Public so that it can be
+// tested where the atomic form works.
 bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason = nullptr);
 
 // The temporary name of a file during a batch: name + ".KestruneTmp", or, where that
@@ -123,8 +126,8 @@ public:
 
     // Renames every file of the batch to its new name. A file whose new name is its old
     // name is left alone. Files whose new name another file of the batch still holds
-    // (swaps, shifts along a chain) move through a temporary name, old name +
-    // ".KestruneTmp", first; a failure there moves the files already moved back and ends
+    // (swaps, shifts along a chain) move through a temporary name (temporaryNameFor)
+    // first; a failure there moves the files already moved back and ends
     // the batch with nothing changed. Then every other file is renamed straight to its new
     // name, which frees the names the waiting files need, and after that every temporary
     // name moves to its new name. A file whose direct rename fails keeps its old name; one

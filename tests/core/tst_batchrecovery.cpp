@@ -6,6 +6,7 @@
 #include "core/folderlisting.h"
 #include "core/renamebatch.h"
 #include "tests/support/exfatmount.h"
+#include "tests/support/namedfiles.h"
 #include "tests/support/tempfolder.h"
 
 #include <QElapsedTimer>
@@ -58,37 +59,6 @@ bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// Every file holds its old name's bytes, so where each one ended up can be checked.
-bool fill(const QString &folder, const QStringList &names)
-{
-    for (const QString &name : names) {
-        const int fd = ::open(encodeFileName(folder + QLatin1Char('/') + name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const QByteArray content = encodeFileName(name);
-        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-        ::close(fd);
-        if (!written)
-            return false;
-    }
-    return true;
-}
-
-// "name:content" for every entry of the folder, sorted.
-QStringList snapshot(const QString &folder)
-{
-    QStringList list;
-    for (const QString &name : listFolderEntryNames(folder)) {
-        QFile file;
-        list << name + QLatin1Char(':')
-                    + (openForReading(file, folder + QLatin1Char('/') + name) ? decodeFileName(file.readAll())
-                                                                              : QStringLiteral("?"));
-    }
-    list.sort();
-    return list;
 }
 
 // What the folder must hold when every file of the batch has its old (or new) name.
@@ -206,7 +176,7 @@ void tst_BatchRecovery::recordWrittenBeforeFirstRename()
 {
     TempFolder folder;
     const Batch batch = mixedBatch();
-    QVERIFY(fill(folder.path(), batch.oldNames));
+    QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
     int calls = 0;
     bool recordedAtFirst = false;
     const RenamePrimitive watching = [&](const FolderRenamer &renamer, const QString &from, const QString &to,
@@ -238,12 +208,12 @@ void tst_BatchRecovery::recordWrittenBeforeFirstRename()
     TempFolder blocked;
     QVERIFY(blocked.add(QStringLiteral("file")));
     setBatchJournalFolder(blocked.filePath(QStringLiteral("file")));
-    const QStringList before = snapshot(folder.path());
+    const QStringList before = folderSnapshot(folder.path());
     const RenameBatchResult refused = RenameBatch(folder.path(), back.oldNames, back.newNames).execute({}, true);
     setBatchJournalFolder(m_records.path());
     QCOMPARE(refused.failures.size(), back.oldNames.size());
     QVERIFY2(refused.failures.first().reason.contains(QLatin1String("record")), qPrintable(refused.summary()));
-    QCOMPARE(snapshot(folder.path()), before);
+    QCOMPARE(folderSnapshot(folder.path()), before);
 }
 
 void tst_BatchRecovery::completedBatches()
@@ -292,7 +262,7 @@ void tst_BatchRecovery::recoverAndCheck(const QString &folder, const Batch &batc
         recoverBatch(plan, forward ? RecoveryDirection::Finish : RecoveryDirection::RollBack);
     QVERIFY2(result.succeeded(), qPrintable(where + QLatin1Char(' ') + result.summary()));
     // Nothing lost, nothing under a temporary name, every file under the name it should have.
-    QCOMPARE(snapshot(folder), expected(batch, forward));
+    QCOMPARE(folderSnapshot(folder), expected(batch, forward));
     QVERIFY2(!readRunningBatch(folder), qPrintable(where));
     QVERIFY2(planRecovery(folder).isEmpty(), qPrintable(where));
 }
@@ -323,7 +293,7 @@ void tst_BatchRecovery::crashAtEveryPoint()
         const QString folder = folderFor(fileSystem, local);
         if (folder.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no exFAT file system to test on: ") + m_exfat->reason()));
-        QVERIFY(fill(folder, batch.oldNames));
+        QVERIFY(fillWithOwnNames(folder, batch.oldNames));
         QProcess child;
         child.start(QStringLiteral(KESTRUNE_BATCHCRASHER),
                     {m_records.path(), folder, QString::number(killAfter), list});
@@ -333,7 +303,7 @@ void tst_BatchRecovery::crashAtEveryPoint()
             // Past the last rename: the batch ran to its end and removed its record.
             QCOMPARE(child.exitCode(), 0);
             QVERIFY(killAfter > 0);
-            QCOMPARE(snapshot(folder), expected(batch, true));
+            QCOMPARE(folderSnapshot(folder), expected(batch, true));
             QVERIFY(!readRunningBatch(folder));
             break;
         }
@@ -369,7 +339,7 @@ void tst_BatchRecovery::crashAtRandomMoments()
     qint64 duration = 0;
     {
         TempFolder folder;
-        QVERIFY(fill(folder.path(), batch.oldNames));
+        QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
         QProcess child;
         child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder.path(), "-1", list});
         QVERIFY(child.waitForReadyRead(60000));
@@ -379,12 +349,12 @@ void tst_BatchRecovery::crashAtRandomMoments()
             QVERIFY(child.waitForReadyRead(60000));
         duration = timer.nsecsElapsed() / 1000;
         QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(snapshot(folder.path()), expected(batch, true));
+        QCOMPARE(folderSnapshot(folder.path()), expected(batch, true));
     }
     int interrupted = 0;
     for (int trial = 0; trial < 15; ++trial) {
         TempFolder folder;
-        QVERIFY(fill(folder.path(), batch.oldNames));
+        QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
         QProcess child;
         child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder.path(), "-1", list});
         QVERIFY(child.waitForReadyRead(60000));
@@ -393,14 +363,14 @@ void tst_BatchRecovery::crashAtRandomMoments()
         QVERIFY(child.waitForFinished(60000));
         const bool done = child.exitStatus() == QProcess::NormalExit;
         if (done && child.exitCode() == 0) {
-            QCOMPARE(snapshot(folder.path()), expected(batch, true));
+            QCOMPARE(folderSnapshot(folder.path()), expected(batch, true));
             continue;
         }
         const QString where = QStringLiteral("trial %1").arg(trial);
         if (!readRunningBatch(folder.path())) {
             // Killed before the record was written, or after it was removed: nothing was
             // renamed, or everything was.
-            const QStringList now = snapshot(folder.path());
+            const QStringList now = folderSnapshot(folder.path());
             QVERIFY2(now == expected(batch, false) || now == expected(batch, true), qPrintable(where));
             continue;
         }
@@ -417,7 +387,7 @@ void tst_BatchRecovery::crashAtRandomMoments()
 void tst_BatchRecovery::leftoversWithoutRecord()
 {
     TempFolder folder;
-    QVERIFY(fill(folder.path(), {"2014.11.29-13.05.07.jpg.KestruneTmp", "taken.jpg.KestruneTmp", "taken.jpg",
+    QVERIFY(fillWithOwnNames(folder.path(), {"2014.11.29-13.05.07.jpg.KestruneTmp", "taken.jpg.KestruneTmp", "taken.jpg",
                                  "plain.jpg", ".KestruneTmp"}));
     const RecoveryPlan plan = planRecovery(folder.path());
     QVERIFY(!plan.hasJournal);
@@ -425,7 +395,7 @@ void tst_BatchRecovery::leftoversWithoutRecord()
     const RenameBatchResult result = recoverBatch(plan, RecoveryDirection::RollBack);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().oldName, QStringLiteral("taken.jpg.KestruneTmp"));
-    QCOMPARE(snapshot(folder.path()),
+    QCOMPARE(folderSnapshot(folder.path()),
              QStringList({".KestruneTmp:.KestruneTmp", "2014.11.29-13.05.07.jpg:2014.11.29-13.05.07.jpg.KestruneTmp",
                           "plain.jpg:plain.jpg", "taken.jpg.KestruneTmp:taken.jpg.KestruneTmp",
                           "taken.jpg:taken.jpg"}));

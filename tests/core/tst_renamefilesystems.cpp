@@ -8,6 +8,7 @@
 #include "core/folderlisting.h"
 #include "core/renamebatch.h"
 #include "tests/support/exfatmount.h"
+#include "tests/support/namedfiles.h"
 #include "tests/support/tempfolder.h"
 
 #include <QProcess>
@@ -47,35 +48,6 @@ extern "C" int renameat(int oldFolder, const char *oldPath, int newFolder, const
 }
 
 namespace {
-
-bool fill(const QString &folder, const QStringList &names)
-{
-    for (const QString &name : names) {
-        const int fd = ::open(encodeFileName(folder + QLatin1Char('/') + name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const QByteArray content = encodeFileName(name);
-        const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-        ::close(fd);
-        if (!written)
-            return false;
-    }
-    return true;
-}
-
-QStringList snapshot(const QString &folder)
-{
-    QStringList list;
-    for (const QString &name : listFolderEntryNames(folder)) {
-        QFile file;
-        list << name + QLatin1Char(':')
-                    + (openForReading(file, folder + QLatin1Char('/') + name) ? decodeFileName(file.readAll())
-                                                                              : QStringLiteral("?"));
-    }
-    list.sort();
-    return list;
-}
 
 bool run(const QString &program, const QStringList &arguments)
 {
@@ -123,14 +95,14 @@ void tst_RenameFileSystems::initTestCase()
 void tst_RenameFileSystems::intruderInTheWindow()
 {
     TempFolder folder;
-    QVERIFY(fill(folder.path(), {"a.jpg"}));
+    QVERIFY(fillWithOwnNames(folder.path(), {"a.jpg"}));
     const QString target = folder.filePath("b.jpg");
     intruderPath = encodeFileName(target);
     intruderMade = false;
     QString reason;
     const bool renamed = renameNoReplaceByLookup(folder.filePath("a.jpg"), target, &reason);
     intruderPath.clear();
-    const QStringList after = snapshot(folder.path());
+    const QStringList after = folderSnapshot(folder.path());
     if (intruderMade) {
         // The other program's file stays, and the rename says it failed.
         QVERIFY2(!renamed, "reported success over another program's new file");
@@ -140,7 +112,7 @@ void tst_RenameFileSystems::intruderInTheWindow()
         QCOMPARE(after, QStringList{"b.jpg:a.jpg"});
     }
     // A failed rename leaves no placeholder behind.
-    QVERIFY(fill(folder.path(), {"c.jpg"}));
+    QVERIFY(fillWithOwnNames(folder.path(), {"c.jpg"}));
     QVERIFY(!renameNoReplaceByLookup(folder.filePath("missing.jpg"), folder.filePath("d.jpg"), &reason));
     QVERIFY(!QFile::exists(folder.filePath("d.jpg")));
 }
@@ -172,11 +144,11 @@ void tst_RenameFileSystems::exfatBatch()
         QSKIP(qPrintable(QStringLiteral("no exFAT file system: ") + m_exfat->reason()));
     const QString folder = m_exfat->path() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(fill(folder, files));
+    QVERIFY(fillWithOwnNames(folder, files));
     const RenameBatchResult result = RenameBatch(folder, oldNames, newNames).execute({}, true);
     const bool refused = QByteArray(QTest::currentDataTag()) == "another file's name in other letters";
     QVERIFY2(result.succeeded() != refused, qPrintable(result.summary()));
-    QCOMPARE(snapshot(folder), after);
+    QCOMPARE(folderSnapshot(folder), after);
 }
 
 void tst_RenameFileSystems::refusedNames_data()
@@ -197,11 +169,11 @@ void tst_RenameFileSystems::refusedNames()
         QSKIP(qPrintable(QStringLiteral("no exFAT file system: ") + m_exfat->reason()));
     const QString folder = m_exfat->path() + QStringLiteral("/refused-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(fill(folder, {"a.jpg"}));
+    QVERIFY(fillWithOwnNames(folder, {"a.jpg"}));
     const RenameBatchResult result = RenameBatch(folder, {"a.jpg"}, {newName}).execute({}, true);
     QCOMPARE(result.failures.size(), 1);
     QCOMPARE(result.failures.first().reason, says);
-    QCOMPARE(snapshot(folder), QStringList{"a.jpg:a.jpg"});
+    QCOMPARE(folderSnapshot(folder), QStringList{"a.jpg:a.jpg"});
 }
 
 // Two names of 247 bytes swap: each temporary name would be 259 bytes, over the limit of
@@ -212,7 +184,7 @@ void tst_RenameFileSystems::longNames()
     TempFolder folder;
     const QString a = QString(243, QLatin1Char('a')) + QStringLiteral(".jpg");
     const QString b = QString(243, QLatin1Char('a')) + QStringLiteral(".JPG");
-    QVERIFY(fill(folder.path(), {a, b}));
+    QVERIFY(fillWithOwnNames(folder.path(), {a, b}));
     const int limit = folderNameLimit(folder.path());
     QCOMPARE(limit, 255);
     const QString temporaryA = temporaryNameFor(a, limit);
@@ -231,7 +203,7 @@ void tst_RenameFileSystems::longNames()
     QVERIFY2(swap.succeeded(), qPrintable(swap.summary()));
     QStringList swapped{a + ':' + b, b + ':' + a};
     swapped.sort();
-    QCOMPARE(snapshot(folder.path()), swapped);
+    QCOMPARE(folderSnapshot(folder.path()), swapped);
 
     const QString tooLong = QString(300, QLatin1Char('z'));
     const RenameBatchResult direct = RenameBatch(folder.path(), {a}, {tooLong}).execute({}, true);
@@ -246,19 +218,19 @@ void tst_RenameFileSystems::readOnlyMount()
 {
     TempFolder source;
     TempFolder mountPoint;
-    QVERIFY(fill(source.path(), {"a.jpg", "b.jpg", "c.jpg"}));
+    QVERIFY(fillWithOwnNames(source.path(), {"a.jpg", "b.jpg", "c.jpg"}));
     if (::geteuid() != 0 || !run("mount", {"--bind", source.path(), mountPoint.path()}))
         QSKIP("a bind mount needs root and a system that allows mounts");
     const bool readOnly = run("mount", {"-o", "remount,ro,bind", mountPoint.path()});
     const auto unmount = qScopeGuard([&] { run("umount", {mountPoint.path()}); });
     if (!readOnly)
         QSKIP("the bind mount could not be made read-only");
-    const QStringList before = snapshot(mountPoint.path());
+    const QStringList before = folderSnapshot(mountPoint.path());
     const RenameBatchResult result =
         RenameBatch(mountPoint.path(), {"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg", "d.jpg"}).execute({}, true);
     QCOMPARE(result.failures.size(), 3);
     QVERIFY2(result.summary().contains(qt_error_string(EROFS)), qPrintable(result.summary()));
-    QCOMPARE(snapshot(mountPoint.path()), before);
+    QCOMPARE(folderSnapshot(mountPoint.path()), before);
     QVERIFY(planRecovery(mountPoint.path()).isEmpty());
 }
 
@@ -267,17 +239,17 @@ void tst_RenameFileSystems::folderNotWritable()
     if (::geteuid() == 0)
         QSKIP("running as root: permission bits do not stop root from writing");
     TempFolder folder;
-    QVERIFY(fill(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}));
+    QVERIFY(fillWithOwnNames(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}));
     QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const auto restore = qScopeGuard([&] {
         QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
-    const QStringList before = snapshot(folder.path());
+    const QStringList before = folderSnapshot(folder.path());
     const RenameBatchResult result =
         RenameBatch(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg", "d.jpg"}).execute({}, true);
     QCOMPARE(result.failures.size(), 3);
     QVERIFY2(result.summary().contains(qt_error_string(EACCES)), qPrintable(result.summary()));
-    QCOMPARE(snapshot(folder.path()), before);
+    QCOMPARE(folderSnapshot(folder.path()), before);
     QVERIFY(planRecovery(folder.path()).isEmpty());
 }
 

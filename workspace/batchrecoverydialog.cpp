@@ -5,7 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QDir>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,16 +15,17 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
 {
     setWindowTitle(tr("Interrupted rename"));
     const QString suffix = Kestrune::temporarySuffix;
+    const QString folder = QDir::toNativeSeparators(plan.folderPath);
     QString text;
     if (plan.hasJournal) {
-        text = tr("A batch rename in this folder was interrupted before it ended. "
-                  "Its record tells where every file of it belongs.\n\n"
+        text = tr("A batch rename in \"%1\" was interrupted before it ended. Its record tells where "
+                  "every file of it belongs.\n\n"
                   "Finish it to give every file its new name, or roll it back to give every file "
-                  "its old name. No existing file is ever replaced.");
+                  "its old name. No existing file is ever replaced.").arg(folder);
     } else {
-        text = tr("Files named \"...%1\" were left in this folder by a rename that was interrupted, "
-                  "and there is no record of it. Without a record they can only be rolled back: "
-                  "each gets its name without \"%1\", where that name is free.").arg(suffix);
+        text = tr("Files named \"...%1\" were left in \"%2\" by a rename that was interrupted, and "
+                  "there is no record of it. Without a record they can only be rolled back: each "
+                  "gets its name without \"%1\", where that name is free.").arg(suffix, folder);
     }
     if (plan.hasJournal && !plan.leftovers.isEmpty())
         text += QLatin1Char('\n') + tr("Files named \"...%1\" that the record does not know get their names "
@@ -32,17 +34,24 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
     label->setObjectName(QStringLiteral("recoveryText"));
     label->setWordWrap(true);
 
-    QStringList lines;
-    for (const RecoveryItem &item : plan.items) {
-        const QString now = item.place == BatchPlace::Unknown ? tr("not found") : item.currentName();
-        lines << tr("\"%1\": old name \"%2\", new name \"%3\"").arg(now, item.entry.oldName, item.entry.newName);
-    }
-    for (const QString &leftover : plan.leftovers)
-        lines << tr("\"%1\": left over, would be named \"%2\"").arg(leftover, leftover.chopped(suffix.size()));
-    auto *list = new QListWidget(this);
+    // One row a file: the name it has now, and the two it can get.
+    auto *list = new QTreeWidget(this);
     list->setObjectName(QStringLiteral("recoveryList"));
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->addItems(lines);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setHeaderLabels({tr("Name now"), tr("Old name"), tr("New name")});
+    QList<QTreeWidgetItem *> rows;
+    for (const RecoveryItem &item : plan.items) {
+        const QString now = item.place == BatchPlace::Unknown ? tr("(not found)") : item.currentName();
+        rows << new QTreeWidgetItem(QStringList{now, item.entry.oldName, item.entry.newName});
+    }
+    for (const QString &leftover : plan.leftovers) {
+        const QString name = leftover.chopped(suffix.size());
+        rows << new QTreeWidgetItem(QStringList{leftover, name, plan.hasJournal ? name : tr("(unknown)")});
+    }
+    list->addTopLevelItems(rows);
+    for (int column = 0; column < 3; ++column)
+        list->resizeColumnToContents(column);
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
@@ -65,5 +74,5 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
     layout->addWidget(label);
     layout->addWidget(list);
     layout->addLayout(buttonRow);
-    resize(700, 450);
+    resize(900, 450);
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <functional>
@@ -1085,8 +1086,13 @@ void tst_FileEditPage::recoveryOnOpen()
     QString text;
     const DialogRun run = runWithDialogs([&] { f = std::make_unique<PageFixture>(folder.path()); },
                                          {[&](QWidget *dialog) {
-                                              if (auto *list = dialog->findChild<QListWidget *>("recoveryList"))
-                                                  lines = texts(list);
+                                              if (auto *list = dialog->findChild<QTreeWidget *>("recoveryList")) {
+                                                  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                                                      const QTreeWidgetItem *item = list->topLevelItem(row);
+                                                      lines << item->text(0) + " | " + item->text(1) + " | "
+                                                                   + item->text(2);
+                                                  }
+                                              }
                                               if (auto *label = dialog->findChild<QLabel *>("recoveryText"))
                                                   text = label->text();
                                               clickButton(dialog, qPrintable(button));
@@ -1096,9 +1102,10 @@ void tst_FileEditPage::recoveryOnOpen()
     QCOMPARE(lines.size(), recorded ? 4 : 3);
     QVERIFY2(lines.join('\n').contains("stray.jpg.KestruneTmp"), qPrintable(lines.join('\n')));
     if (recorded)
-        QVERIFY2(lines.first().contains(a + ".KestruneTmp") && lines.first().contains(b), qPrintable(lines.first()));
+        QCOMPARE(lines.first(), a + ".KestruneTmp | " + a + " | " + b);
     else
         QVERIFY2(text.contains("no record"), qPrintable(text));
+    QVERIFY2(text.contains(folder.path()), qPrintable(text));
     QCOMPARE(state(), after);
     // Leftovers are in neither list.
     for (const QString &name : texts(f->unrenamed()) + texts(f->work()))

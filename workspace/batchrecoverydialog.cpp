@@ -23,12 +23,12 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
                   "Finish it to give every file its new name, or roll it back to give every file "
                   "its old name. No existing file is ever replaced.").arg(folder);
     } else {
-        text = tr("Files named \"...%1\" were left in \"%2\" by a rename that was interrupted, and "
+        text = tr("Files whose names end in \"%1\" were left in \"%2\" by a rename that was interrupted, and "
                   "there is no record of it. Without a record they can only be rolled back: each "
                   "gets its name without \"%1\", where that name is free.").arg(suffix, folder);
     }
     if (plan.hasJournal && !plan.leftovers.isEmpty())
-        text += QLatin1Char('\n') + tr("Files named \"...%1\" that the record does not know get their names "
+        text += QLatin1Char('\n') + tr("Files whose names end in \"%1\" and that the record does not know get their names "
                                        "without \"%1\" either way.").arg(suffix);
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("recoveryText"));

@@ -98,6 +98,8 @@ private slots:
     void crashAtEveryPoint_data();
     void cleanupTestCase() { m_exfat.reset(); }
     void crashAtEveryPoint();
+    void recoveryCutShort_data();
+    void recoveryCutShort();
     void crashAtRandomMoments_data();
     void crashAtRandomMoments();
     void leftoversWithoutRecord();
@@ -315,6 +317,55 @@ void tst_BatchRecovery::crashAtEveryPoint()
     }
     qInfo("%d crash points recovered", crashes);
     QVERIFY(crashes > batch.oldNames.size());
+}
+
+void tst_BatchRecovery::recoveryCutShort_data()
+{
+    QTest::addColumn<bool>("firstForward");
+    QTest::addColumn<bool>("thenForward");
+    QTest::newRow("finish, then finish") << true << true;
+    QTest::newRow("finish, then roll back") << true << false;
+    QTest::newRow("roll back, then finish") << false << true;
+    QTest::newRow("roll back, then roll back") << false << false;
+}
+
+// The recovery itself can be cut short: the record stays, and the next try, either way,
+// still brings every file to one of its names.
+void tst_BatchRecovery::recoveryCutShort()
+{
+    QFETCH(bool, firstForward);
+    QFETCH(bool, thenForward);
+    const Batch batch = mixedBatch();
+    const QString list = writeList(m_lists.path(), batch);
+    for (int stopAfter = 0;; ++stopAfter) {
+        TempFolder folder;
+        QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
+        QProcess child;
+        // In the middle of the second phase: some files moved aside, some renamed.
+        child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder.path(), "9", list});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        int calls = 0;
+        const RenamePrimitive dying = [&](const FolderRenamer &renamer, const QString &from, const QString &to,
+                                          QString *reason) {
+            return ++calls <= stopAfter && renamer.rename(from, to, reason);
+        };
+        const RenameBatchResult first = recoverBatch(planRecovery(folder.path()),
+                                                     firstForward ? RecoveryDirection::Finish : RecoveryDirection::RollBack,
+                                                     dying);
+        const QString where = QStringLiteral("first recovery stopped after %1 renames").arg(stopAfter);
+        if (first.succeeded()) {
+            // Not cut short after all: done, and the record gone.
+            QCOMPARE(folderSnapshot(folder.path()), expected(batch, firstForward));
+            QVERIFY(!readRunningBatch(folder.path()));
+            QVERIFY(stopAfter > 0);
+            break;
+        }
+        QVERIFY2(readRunningBatch(folder.path()), qPrintable(where));
+        recoverAndCheck(folder.path(), batch, thenForward, where);
+        if (QTest::currentTestFailed())
+            break;
+    }
 }
 
 void tst_BatchRecovery::crashAtRandomMoments_data()

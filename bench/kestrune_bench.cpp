@@ -8,6 +8,7 @@
 #include "bench/benchengine.h"
 #include "bench/benchutil.h"
 
+#include "core/batchjournal.h"
 #include "core/capturedate.h"
 #include "core/datepattern.h"
 #include "core/fileorder.h"
@@ -118,6 +119,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Batches keep their records as the program's do, but never among the user's own.
+    QTemporaryDir records;
+    setBatchJournalFolder(records.path());
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     if (app.arguments().contains(QStringLiteral("--hostile"))) {
         QTemporaryDir base;

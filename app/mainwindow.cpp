@@ -146,6 +146,9 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
         addMenuEntry(editMenu, tr("Search and Replace..."), "searchReplaceAction");
     QAction *shiftAction = addMenuEntry(editMenu, tr("Shift Time Name..."), "shiftTimeNameAction");
     QAction *renameFileAction = addMenuEntry(editMenu, tr("Rename File..."), "renameFileAction");
+    editMenu->addSeparator();
+    QAction *undoBatchAction = addMenuEntry(editMenu, tr("Undo last batch"), "undoBatchAction");
+    undoBatchAction->setShortcut(QKeySequence::Undo);
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
     settingsMenu->setObjectName("settingsMenu");
@@ -204,6 +207,7 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
                               renameByExifDateAction, appendAction, searchReplaceAction,
                               shiftAction, renameFileAction, slideshowAction);
     setCentralWidget(m_page);
+    connect(undoBatchAction, &QAction::triggered, m_page, &FileEditPage::undoLastBatch);
     setWindowTitle(Kestrune::displayName);
 
     m_folderLabel = new ElidedLabel(this);

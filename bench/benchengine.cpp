@@ -145,7 +145,8 @@ double renameToDateEndToEnd(const QString &folder)
     // Every row selected: the page hands the groups over in row order.
     const RenamePlan plan = planRenameToDate(folder, lists.unrenamed, exifDateTimeOriginal, kDefaultDatePattern);
     RenameBatch batch(folder, plan.oldNames, plan.newNames);
-    if (!plan.isValid() || batch.check() || !batch.execute().succeeded())
+    // With the batch's record, as the program renames.
+    if (!plan.isValid() || batch.check() || !batch.execute({}, true).succeeded())
         say(QStringLiteral("  !! end-to-end rename did not succeed"));
     lists = sortIntoLists(listFolderFiles(folder), kDefaultDatePattern, NumberMatching);
     if (!lists.unrenamed.isEmpty())
@@ -262,8 +263,8 @@ std::optional<EngineResult> engineRun(int n, const QString &base, JpegKind kind,
     const bool clash = bool(batch.check());
     row(n, "checking the batch", msSince(timer), clash ? "CLASH" : "no clash");
     timer.restart();
-    const bool ok = batch.execute().succeeded();
-    row(n, "executing the batch", msSince(timer), ok ? "ok" : "FAILED");
+    const bool ok = batch.execute({}, true).succeeded();
+    row(n, "executing the batch (with its record)", msSince(timer), ok ? "ok" : "FAILED");
     removeFolder(folder);
 
     // The three whole runs side by side, each on a fresh folder, rounds times over; the

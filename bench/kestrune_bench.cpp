@@ -8,6 +8,7 @@
 #include "bench/benchengine.h"
 #include "bench/benchutil.h"
 
+#include "core/batchjournal.h"
 #include "core/capturedate.h"
 #include "core/datepattern.h"
 #include "core/fileorder.h"
@@ -118,6 +119,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Batches keep their records as the program's do, but never among the user's own.
+    QTemporaryDir records;
+    setBatchJournalFolder(records.path());
     const QStringList arguments = app.arguments();
     const bool quick = arguments.contains(QStringLiteral("--quick"));
     const QList<int> sizes = quick ? QList<int>{1000, 4000} : QList<int>{5000, 20000};

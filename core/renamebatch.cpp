@@ -12,6 +12,7 @@
 #include "core/filepath.h"
 #include "core/folderlisting.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -20,9 +21,11 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h> // AT_FDCWD, openat flags
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +41,96 @@ bool failWith(int error, QString *reason)
 }
 
 #ifdef Q_OS_UNIX
+QString nameOf(const char *name)
+{
+    return decodeFileName(name, qsizetype(std::strlen(name)));
+}
+
+// The system's answer says what went wrong with the call, not always with which name: a
+// file system that refuses a name (":" or "?" on exFAT) answers "No such file" although
+// the file is there, and "File name too long" does not say which of the two names is.
+bool failRename(int folder, const char *source, const char *target, int error, QString *reason)
+{
+    if (!reason)
+        return false;
+    struct stat info;
+    const bool sourceThere = ::fstatat(folder, source, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if ((error == ENOENT || error == EINVAL) && sourceThere) {
+        *reason = QStringLiteral("the file system does not accept the name \"%1\"").arg(nameOf(target));
+    } else if (error == ENAMETOOLONG) {
+        *reason = QStringLiteral("the name \"%1\" is too long for this file system")
+                      .arg(nameOf(sourceThere ? target : source));
+    } else if (error == ENOENT) {
+        *reason = QStringLiteral("\"%1\" is not there any more").arg(nameOf(source));
+    } else {
+        *reason = qt_error_string(error);
+    }
+    return false;
+}
+
+// Whether target is only another spelling of source that a case-insensitive file system
+// found for it, told by the folder's own listing: source is there under its own spelling
+// and no entry is spelt as target. Needed where the file system gives the two spellings
+// different inode numbers (exFAT through FUSE).
+bool isOtherSpellingOfSource(int folder, const char *source, const char *target)
+{
+    if (caseFolded(nameOf(source)) != caseFolded(nameOf(target)))
+        return false;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool sourceSeen = false;
+    bool targetSeen = false;
+    bool complete = false;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            complete = errno == 0;
+            break;
+        }
+        sourceSeen = sourceSeen || std::strcmp(entry->d_name, source) == 0;
+        targetSeen = targetSeen || std::strcmp(entry->d_name, target) == 0;
+    }
+    ::closedir(dir);
+    return complete && sourceSeen && !targetSeen;
+}
+
+// Renames onto a target name that does not exist, where the file system cannot refuse an
+// existing target itself: the target is first made as an empty file of our own with
+// O_EXCL, which fails when any file has the name, and the rename then replaces only that
+// placeholder. A file made under the name after our check can no longer be replaced.
+bool renameOntoPlaceholder(int folder, const char *source, const char *target, QString *reason)
+{
+    const int fd = ::openat(folder, target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return failRename(folder, source, target, errno, reason);
+    struct stat placeholder;
+    const bool known = ::fstat(fd, &placeholder) == 0;
+    ::close(fd);
+    const auto isOurPlaceholder = [&] {
+        struct stat now;
+        return known && ::fstatat(folder, target, &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)
+            && now.st_size == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino;
+    };
+    // Someone who removed the placeholder and put a file of their own there would lose it.
+    if (!isOurPlaceholder())
+        return failWith(EEXIST, reason);
+    if (::renameat(folder, source, folder, target) == 0)
+        return true;
+    const int error = errno;
+    if (isOurPlaceholder())
+        ::unlinkat(folder, target, 0);
+    return failRename(folder, source, target, error, reason);
+}
+
+QByteArray temporaryNameAt(int folder, const QString &name);
+
 // The lookup-then-rename on names relative to folder: an open folder, or AT_FDCWD for paths.
 bool renameAtByLookup(int folder, const char *source, const char *target, QString *reason)
 {
@@ -50,15 +143,47 @@ bool renameAtByLookup(int folder, const char *source, const char *target, QStrin
         const bool sameFile = ::fstatat(folder, source, &sourceStat, AT_SYMLINK_NOFOLLOW) == 0
                               && sourceStat.st_dev == targetStat.st_dev
                               && sourceStat.st_ino == targetStat.st_ino && sourceStat.st_nlink == 1;
-        if (!sameFile)
+        if (sameFile) {
+            if (::renameat(folder, source, folder, target) != 0)
+                return failRename(folder, source, target, errno, reason);
+            return true;
+        }
+        if (!isOtherSpellingOfSource(folder, source, target))
             return failWith(EEXIST, reason);
-    } else if (errno != ENOENT) {
-        // Whether the target exists is unknown, so nothing may be risked.
-        return failWith(errno, reason);
+        // A file system that gives the other spelling an inode of its own also refuses a
+        // rename onto it: the file takes the way through a temporary name.
+        const QByteArray temporary = temporaryNameAt(folder, nameOf(source));
+        if (!renameOntoPlaceholder(folder, source, temporary.constData(), reason))
+            return false;
+        if (renameOntoPlaceholder(folder, temporary.constData(), target, reason))
+            return true;
+        renameOntoPlaceholder(folder, temporary.constData(), source, nullptr);
+        return false;
     }
-    if (::renameat(folder, source, folder, target) != 0)
-        return failWith(errno, reason);
-    return true;
+    if (errno != ENOENT) {
+        // Whether the target exists is unknown, so nothing may be risked.
+        return failRename(folder, source, target, errno, reason);
+    }
+    return renameOntoPlaceholder(folder, source, target, reason);
+}
+
+// The longest name the folder's file system takes, in bytes.
+long nameLimit(int folder)
+{
+    errno = 0;
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+// The temporary name for a file named relative to folder, or by a path for AT_FDCWD.
+QByteArray temporaryNameAt(int folder, const QString &name)
+{
+    if (folder != AT_FDCWD)
+        return encodeFileName(temporaryNameFor(name, int(std::min<long>(nameLimit(folder), 4096))));
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = slash < 0 ? QStringLiteral(".") : name.left(slash + 1);
+    return encodeFileName((slash < 0 ? QString() : folderPath)
+                          + temporaryNameFor(name.mid(slash + 1), folderNameLimit(folderPath)));
 }
 #endif
 
@@ -72,12 +197,50 @@ bool renameAtNoReplace(int folder, const char *source, const char *target, QStri
     // for a letter-case change on a case-insensitive file system (the "existing" target
     // is the file itself), the lookup decides.
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != EEXIST)
-        return failWith(error, reason);
+        return failRename(folder, source, target, error, reason);
     return renameAtByLookup(folder, source, target, reason);
 }
 #endif
 
 } // namespace
+
+QString temporaryNameFor(const QString &name, int nameLimit)
+{
+    const QString plain = name + Kestrune::temporarySuffix;
+    if (nameLimit <= 0 || encodeFileName(plain).size() <= nameLimit)
+        return plain;
+    // The start of the name, a tilde and eight hex digits of a hash of the whole name:
+    // the file can still be recognised, and two long names that start alike still get two
+    // temporary names. Cut between characters, never inside one.
+    const QByteArray hash =
+        QCryptographicHash::hash(encodeFileName(name), QCryptographicHash::Sha1).toHex().left(8);
+    const qsizetype room = nameLimit - Kestrune::temporarySuffix.size() - 1 - hash.size();
+    QString start;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype length = (name.at(i).isHighSurrogate() && i + 1 < name.size()
+                                  && name.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const qsizetype bytes = encodeFileName(name.mid(i, length)).size();
+        if (used + bytes > room)
+            break;
+        start += name.mid(i, length);
+        used += bytes;
+        i += length;
+    }
+    return start + QLatin1Char('~') + QString::fromLatin1(hash) + Kestrune::temporarySuffix;
+}
+
+int folderNameLimit(const QString &folderPath)
+{
+#ifdef Q_OS_UNIX
+    errno = 0;
+    const long limit = ::pathconf(encodeFileName(folderPath).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(std::min<long>(limit, 4096)) : 255;
+#else
+    Q_UNUSED(folderPath);
+    return 255;
+#endif
+}
 
 bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason)
 {
@@ -148,6 +311,28 @@ bool FolderRenamer::rename(const QString &fromName, const QString &toName, QStri
 #endif
     const QDir folder(m_folderPath);
     return renameNoReplace(folder.filePath(fromName), folder.filePath(toName), reason);
+}
+
+quint64 FolderRenamer::inodeOf(const QString &name) const
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    const QByteArray bytes = m_folder >= 0 ? encodeFileName(name) : encodeFileName(QDir(m_folderPath).filePath(name));
+    if (::fstatat(m_folder >= 0 ? m_folder : AT_FDCWD, bytes.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return quint64(info.st_ino);
+#else
+    Q_UNUSED(name);
+#endif
+    return 0;
+}
+
+int FolderRenamer::nameLimit() const
+{
+#ifdef Q_OS_UNIX
+    if (m_folder >= 0)
+        return int(std::min<long>(::nameLimit(m_folder), 4096));
+#endif
+    return folderNameLimit(m_folderPath);
 }
 
 namespace {
@@ -279,15 +464,18 @@ public:
         }
 
         m_entries.reserve(count);
+        const int nameLimit = m_folder.nameLimit();
         for (qsizetype i = 0; i < count; ++i) {
             Entry entry{oldNames.at(i), newNames.at(i), {}, Place::Old, {}, {}};
             if (entry.newName == entry.oldName) {
                 entry.place = Place::New; // it has its name already
             } else {
+                // Every moving file has one, named in the batch's record: a file that
+                // goes back to make room passes through it too.
+                entry.temporaryName = temporaryNameFor(entry.oldName, nameLimit);
                 const QString foldedNewName = caseFolded(entry.newName);
                 const int others = holders.value(foldedNewName) - (foldedNewName == foldedOldNames.at(i) ? 1 : 0);
                 if (others > 0) {
-                    entry.temporaryName = entry.oldName + Kestrune::temporarySuffix;
                     m_waiting.push_back(size_t(i));
                 } else {
                     m_direct.push_back(size_t(i));
@@ -295,6 +483,23 @@ public:
             }
             m_entries.push_back(std::move(entry));
         }
+    }
+
+    // The record of the batch: every file that moves, with the name it passes through.
+    JournalBatch journal() const
+    {
+        JournalBatch batch{m_folder.folderPath(), {}};
+        std::vector<bool> waits(m_entries.size(), false);
+        for (const size_t i : m_waiting)
+            waits[i] = true;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry &entry = m_entries[i];
+            if (entry.place == Place::New)
+                continue;
+            batch.entries.append(JournalEntry{entry.oldName, entry.temporaryName, entry.newName, waits[i],
+                                              m_folder.inodeOf(entry.oldName)});
+        }
+        return batch;
     }
 
     RenameBatchResult run()
@@ -443,8 +648,6 @@ private:
     // rename onto itself. When the old name cannot be reached, it keeps its new name.
     bool putBack(Entry &entry, const Entry &forWhom)
     {
-        if (entry.temporaryName.isEmpty())
-            entry.temporaryName = entry.oldName + Kestrune::temporarySuffix;
         QString reason;
         if (!move(entry, Place::Temporary, &reason))
             return false;
@@ -489,7 +692,7 @@ private:
 
 } // namespace
 
-RenameBatchResult RenameBatch::execute(const RenamePrimitive &rename) const
+RenameBatchResult RenameBatch::execute(const RenamePrimitive &rename, bool journaled) const
 {
     const qsizetype count = m_oldNames.size();
     // Anything malformed ends the batch before the first rename.
@@ -526,5 +729,229 @@ RenameBatchResult RenameBatch::execute(const RenamePrimitive &rename) const
                                              invalidAt < 0 || i == invalidAt ? invalid : stoppedReason()};
         return result;
     }
-    return Transaction(m_folderPath, m_oldNames, m_newNames, rename).run();
+    Transaction transaction(m_folderPath, m_oldNames, m_newNames, rename);
+    if (!journaled)
+        return transaction.run();
+    const JournalBatch record = transaction.journal();
+    if (record.entries.isEmpty())
+        return transaction.run();
+    QString reason;
+    if (!writeRunningBatch(record, &reason)) {
+        // Without the record a crash could leave files that nothing can bring back.
+        RenameBatchResult result;
+        const QString text = QStringLiteral("The record of the batch could not be written to \"%1\": %2")
+                                 .arg(batchJournalFolder(), reason);
+        for (qsizetype i = 0; i < count; ++i)
+            result.failures << RenameFailure{m_oldNames.at(i), m_newNames.at(i), m_oldNames.at(i), text};
+        return result;
+    }
+    const RenameBatchResult result = transaction.run();
+    // A file left under its temporary name can only find its full name through the record.
+    const bool leftover = std::any_of(result.failures.cbegin(), result.failures.cend(), [](const RenameFailure &f) {
+        return f.currentName != f.oldName && f.currentName.endsWith(Kestrune::temporarySuffix);
+    });
+    if (!leftover)
+        removeRunningBatch(m_folderPath);
+    return result;
+}
+
+JournalBatch RenameBatch::completedPart(const RenameBatch &batch, const RenameBatchResult &result)
+{
+    QSet<QString> failed;
+    for (const RenameFailure &failure : result.failures)
+        failed.insert(failure.oldName);
+    JournalBatch done{batch.folderPath(), {}};
+    for (qsizetype i = 0; i < batch.oldNames().size() && i < batch.newNames().size(); ++i) {
+        const QString &oldName = batch.oldNames().at(i);
+        const QString &newName = batch.newNames().at(i);
+        if (oldName != newName && !failed.contains(oldName))
+            done.entries.append(JournalEntry{oldName, QString(), newName, false, 0});
+    }
+    return done;
+}
+
+QString RecoveryItem::currentName() const
+{
+    switch (place) {
+    case BatchPlace::Old:
+        return entry.oldName;
+    case BatchPlace::Temporary:
+        return entry.temporaryName;
+    case BatchPlace::New:
+        return entry.newName;
+    case BatchPlace::Unknown:
+        break;
+    }
+    return QString();
+}
+
+bool RecoveryPlan::isEmpty() const
+{
+    return !hasJournal && leftovers.isEmpty();
+}
+
+RecoveryPlan planRecovery(const QString &folderPath)
+{
+    RecoveryPlan plan;
+    plan.folderPath = folderPath;
+    const QStringList listed = listFolderEntryNames(folderPath);
+    const QSet<QString> present(listed.cbegin(), listed.cend());
+    QSet<QString> explained;
+    if (const std::optional<JournalBatch> record = readRunningBatch(folderPath)) {
+        plan.hasJournal = true;
+        const qsizetype count = record->entries.size();
+        QHash<QString, qsizetype> byOldName;
+        QHash<QString, qsizetype> byNewName;
+        for (qsizetype i = 0; i < count; ++i) {
+            const JournalEntry &entry = record->entries.at(i);
+            plan.items.append(RecoveryItem{entry, BatchPlace::Unknown});
+            byOldName.insert(entry.oldName, i);
+            byNewName.insert(entry.newName, i);
+            if (!entry.temporaryName.isEmpty()) {
+                explained.insert(entry.temporaryName);
+                // Temporary names are the batch's own: whoever holds one is that file.
+                if (present.contains(entry.temporaryName))
+                    plan.items[i].place = BatchPlace::Temporary;
+            }
+        }
+        // Every other file is under its old or its new name, and each name present is
+        // held by one file. A file with only one of its names free to take is there; a
+        // name only one file can hold is that file's. Repeated until nothing changes.
+        QSet<QString> claimed;
+        std::vector<bool> settled(size_t(count), false);
+        const auto assign = [&](qsizetype i, BatchPlace place) {
+            plan.items[i].place = place;
+            claimed.insert(plan.items[i].currentName());
+            settled[size_t(i)] = true;
+        };
+        for (qsizetype i = 0; i < count; ++i)
+            settled[size_t(i)] = plan.items.at(i).place != BatchPlace::Unknown;
+        // The file under a name is known by the inode it had at the start, where the file
+        // system keeps inodes across renames: that alone settles a ring whose every name
+        // is present (all done or none), and a name that a missing file left to another.
+        const FolderRenamer folder(folderPath);
+        QHash<quint64, qsizetype> byInode;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (const quint64 inode = plan.items.at(i).entry.inode)
+                byInode.insert(inode, i);
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            const JournalEntry &entry = plan.items.at(i).entry;
+            if (settled[size_t(i)] || entry.inode == 0)
+                continue;
+            if (present.contains(entry.oldName) && folder.inodeOf(entry.oldName) == entry.inode)
+                assign(i, BatchPlace::Old);
+            else if (present.contains(entry.newName) && folder.inodeOf(entry.newName) == entry.inode)
+                assign(i, BatchPlace::New);
+        }
+        // Elsewhere the names decide, by elimination; never giving a file a name that holds
+        // another file of the batch by its inode.
+        const auto mayHold = [&](qsizetype i, const QString &name) {
+            const qsizetype owner = byInode.value(folder.inodeOf(name), -1);
+            return owner < 0 || owner == i;
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (settled[size_t(i)])
+                    continue;
+                const JournalEntry &entry = plan.items.at(i).entry;
+                const bool canBeOld = present.contains(entry.oldName) && !claimed.contains(entry.oldName)
+                                      && mayHold(i, entry.oldName);
+                const bool canBeNew = present.contains(entry.newName) && !claimed.contains(entry.newName)
+                                      && mayHold(i, entry.newName);
+                if (canBeOld != canBeNew) {
+                    assign(i, canBeOld ? BatchPlace::Old : BatchPlace::New);
+                    changed = true;
+                } else if (!canBeOld) {
+                    settled[size_t(i)] = true; // gone: neither of its names is left for it
+                }
+            }
+            for (const QString &name : listed) {
+                if (claimed.contains(name))
+                    continue;
+                const qsizetype asOld = byOldName.value(name, -1);
+                const qsizetype asNew = byNewName.value(name, -1);
+                const bool oldOpen = asOld >= 0 && !settled[size_t(asOld)] && mayHold(asOld, name);
+                const bool newOpen = asNew >= 0 && !settled[size_t(asNew)] && mayHold(asNew, name);
+                if (oldOpen != newOpen) {
+                    assign(oldOpen ? asOld : asNew, oldOpen ? BatchPlace::Old : BatchPlace::New);
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (const QString &name : listed) {
+        if (name.endsWith(Kestrune::temporarySuffix) && name.size() > Kestrune::temporarySuffix.size()
+            && !explained.contains(name))
+            plan.leftovers << name;
+    }
+    plan.leftovers.sort();
+    return plan;
+}
+
+RenameBatchResult recoverBatch(const RecoveryPlan &plan, RecoveryDirection direction,
+                               const RenamePrimitive &rename)
+{
+    const FolderRenamer folder(plan.folderPath);
+    QList<RecoveryItem> items = plan.items;
+    QHash<qsizetype, QString> reasons;
+    const auto move = [&](qsizetype i, BatchPlace to) {
+        RecoveryItem &item = items[i];
+        RecoveryItem target = item;
+        target.place = to;
+        QString why;
+        const QString from = item.currentName();
+        const bool moved = rename ? rename(folder, from, target.currentName(), &why)
+                                  : folder.rename(from, target.currentName(), &why);
+        if (moved) {
+            item.place = to;
+            reasons.remove(i);
+        } else {
+            reasons.insert(i, why.isEmpty() ? QStringLiteral("The file could not be renamed.") : why);
+        }
+    };
+    const BatchPlace goal = direction == RecoveryDirection::Finish ? BatchPlace::New : BatchPlace::Old;
+    const BatchPlace start = direction == RecoveryDirection::Finish ? BatchPlace::Old : BatchPlace::New;
+    // The batch's own order, forwards or backwards: first the files that wait leave the
+    // names others need, then the others go straight, then the waiting ones arrive.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).entry.waits && items.at(i).place == start)
+            move(i, BatchPlace::Temporary);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).entry.waits && items.at(i).place == start)
+            move(i, goal);
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).place == BatchPlace::Temporary)
+            move(i, goal);
+    }
+
+    RenameBatchResult result;
+    bool recordDone = true;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const RecoveryItem &item = items.at(i);
+        const QString &goalName = goal == BatchPlace::New ? item.entry.newName : item.entry.oldName;
+        if (item.place == goal)
+            continue;
+        if (item.place == BatchPlace::Unknown) {
+            result.failures << RenameFailure{item.entry.oldName, item.entry.newName, item.entry.oldName,
+                                             QStringLiteral("the file is under neither of these names, or which "
+                                                            "of the two it has can't be told; it was left alone")};
+            continue;
+        }
+        recordDone = false;
+        result.failures << RenameFailure{item.currentName(), goalName, item.currentName(), reasons.value(i)};
+    }
+    for (const QString &leftover : plan.leftovers) {
+        const QString name = leftover.chopped(Kestrune::temporarySuffix.size());
+        QString why;
+        const bool moved = rename ? rename(folder, leftover, name, &why) : folder.rename(leftover, name, &why);
+        if (!moved)
+            result.failures << RenameFailure{leftover, name, leftover, why};
+    }
+    if (plan.hasJournal && recordDone)
+        removeRunningBatch(plan.folderPath);
+    return result;
 }

@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
 )
 case "${1:-}" in
-  --test) packages+=(xvfb xauth ffmpeg desktop-file-utils appstream) ;;  # ffmpeg makes test videos; the install test validates
+  --test) packages+=(xvfb xauth ffmpeg desktop-file-utils appstream exfat-fuse exfatprogs) ;;  # ffmpeg makes test videos; exFAT for the rename tests; the install test validates
   --package) packages+=(dpkg-dev file) ;;                                # cpack's dpkg-shlibdeps
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;                      # libFuzzer and the sanitizers
 esac

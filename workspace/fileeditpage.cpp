@@ -11,6 +11,9 @@
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
 #include "slideshow/slideshow.h"
+#include "core/batchjournal.h"
+#include "core/constants.h"
+#include "workspace/batchrecoverydialog.h"
 #include "workspace/renamefilesdialog.h"
 #include "workspace/replacetextdialog.h"
 #include "workspace/shifttimenamedialog.h"
@@ -249,6 +252,7 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
         m_slideshowAction->setEnabled(false);
 
     refreshLists(NoGrouping);
+    offerRecovery();
 
     connect(m_groupingBox, &QComboBox::activated, this, &FileEditPage::fileRefresh);
     connect(m_unrenamedList, &QListWidget::itemSelectionChanged, this,
@@ -325,6 +329,7 @@ void FileEditPage::setFolder(const QString &path)
     m_firstAndLastView->setDirectory(m_folder);
     m_imageSelectionView->setDirectory(m_folder);
     fileRefresh();
+    offerRecovery();
 }
 
 void FileEditPage::reloadFirstAndLastImageSize()
@@ -400,8 +405,12 @@ void FileEditPage::shareRoomBetweenLists()
 void FileEditPage::refreshLists(int mode)
 {
     // One look at the pattern per rebuild: every name of one rebuild is read alike.
-    FolderLists lists =
-        sortIntoLists(listFolderFiles(m_folder.absolutePath()), readSelectedDatePattern(), mode);
+    // What an interrupted batch left under temporary names is no file of the user's.
+    QStringList names = listFolderFiles(m_folder.absolutePath());
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &name) { return name.endsWith(Kestrune::temporarySuffix); }),
+                names.end());
+    FolderLists lists = sortIntoLists(names, readSelectedDatePattern(), mode);
     m_unrenamedItems = std::move(lists.unrenamed);
     m_workFiles = std::move(lists.workFiles);
 
@@ -576,33 +585,34 @@ bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &n
         if (preview.exec() != QDialog::Accepted)
             return false;
     }
+    // Whatever was renamed can be undone, also after a restart.
+    const RenameBatchResult result = carryOut(batch);
+    recordCompletedBatch(RenameBatch::completedPart(batch, result));
+    return true;
+}
+
+RenameBatchResult FileEditPage::carryOut(const RenameBatch &batch)
+{
+    const QStringList &oldNames = batch.oldNames();
+    const QStringList &newNames = batch.newNames();
     // Keeps the thumbnail list from opening files while they change names.
     m_imageSelectionView->setFiles({});
-    const RenameBatchResult result = batch.execute();
+    const RenameBatchResult result = batch.execute({}, true);
     fileRefresh();
 
     // Thumbnails follow only the files that really got their new names.
-    QStringList movedOld = oldNames;
-    QStringList movedNew = newNames;
-    if (!result.succeeded()) {
-        // A set: a stopped batch lists every file, and folders hold tens of thousands.
-        QSet<QString> failed;
-        for (const RenameFailure &failure : result.failures)
-            failed.insert(failure.oldName);
-        movedOld.clear();
-        movedNew.clear();
-        for (qsizetype i = 0; i < oldNames.size() && i < newNames.size(); ++i) {
-            if (!failed.contains(oldNames.at(i))) {
-                movedOld.append(oldNames.at(i));
-                movedNew.append(newNames.at(i));
-            }
-        }
+    const JournalBatch done = RenameBatch::completedPart(batch, result);
+    QStringList movedOld;
+    QStringList movedNew;
+    for (const JournalEntry &entry : done.entries) {
+        movedOld.append(entry.oldName);
+        movedNew.append(entry.newName);
     }
     m_imageSelectionView->renameThumbnails(movedOld, movedNew);
 
     if (!result.succeeded())
         showRenameFailures(result);
-    return true;
+    return result;
 }
 
 void FileEditPage::renameToDateFile()
@@ -816,4 +826,88 @@ void FileEditPage::ShowContextRenameFile(const QPoint &pos)
 {
     showContextHelpMenu(m_renameFileButton, pos,
                         {{tr("Help - Rename File"), helpPage, QStringLiteral("rename-file")}});
+}
+
+bool FileEditPage::offerRecovery()
+{
+    const RecoveryPlan plan = planRecovery(m_folder.absolutePath());
+    if (plan.isEmpty())
+        return false;
+    BatchRecoveryDialog::Choice choice = BatchRecoveryDialog::Leave;
+    {
+        BatchRecoveryDialog dialog(plan);
+        dialog.exec();
+        choice = dialog.choice();
+    }
+    if (choice == BatchRecoveryDialog::Leave)
+        return false;
+    m_imageSelectionView->setFiles({});
+    const bool forward = choice == BatchRecoveryDialog::Finish;
+    const RenameBatchResult result =
+        recoverBatch(plan, forward ? RecoveryDirection::Finish : RecoveryDirection::RollBack);
+    fileRefresh();
+    // A finished batch is undone like any other.
+    if (forward) {
+        JournalBatch done{plan.folderPath, {}};
+        QSet<QString> failed;
+        for (const RenameFailure &failure : result.failures)
+            failed.insert(failure.newName);
+        for (const RecoveryItem &item : plan.items) {
+            if (item.place != BatchPlace::Unknown && !failed.contains(item.entry.newName))
+                done.entries.append(JournalEntry{item.entry.oldName, QString(), item.entry.newName, false, 0});
+        }
+        recordCompletedBatch(done);
+    }
+    if (!result.succeeded()) {
+        showRenameFailures(result);
+    }
+    return true;
+}
+
+void FileEditPage::undoLastBatch()
+{
+    const QString folderPath = m_folder.absolutePath();
+    const std::optional<JournalBatch> last = lastCompletedBatch(folderPath);
+    if (!last) {
+        showMessage(tr("There is no batch rename to undo in this folder."));
+        return;
+    }
+    QStringList oldNames;
+    QStringList newNames;
+    for (const JournalEntry &entry : last->entries) {
+        oldNames << entry.newName;
+        newNames << entry.oldName;
+    }
+    const QStringList present = listFolderEntryNames(folderPath);
+    const QSet<QString> presentSet(present.cbegin(), present.cend());
+    for (const QString &name : std::as_const(oldNames)) {
+        if (!presentSet.contains(name)) {
+            showMessage(tr("The last batch rename can't be undone: \"%1\" is no longer in the folder.").arg(name));
+            return;
+        }
+    }
+    const RenameBatch batch(folderPath, oldNames, newNames);
+    if (const std::optional<NameClash> clash = batch.check()) {
+        showMessage(tr("The last batch rename can't be undone: %1").arg(clash->message()));
+        return;
+    }
+    {
+        RenameFilesDialog preview(oldNames, newNames);
+        if (preview.exec() != QDialog::Accepted)
+            return;
+    }
+    const RenameBatchResult result = carryOut(batch);
+    // What could not be taken back stays to be undone.
+    dropLastCompletedBatch(folderPath);
+    if (!result.succeeded()) {
+        JournalBatch rest{folderPath, {}};
+        QSet<QString> failed;
+        for (const RenameFailure &failure : result.failures)
+            failed.insert(failure.oldName);
+        for (const JournalEntry &entry : last->entries) {
+            if (failed.contains(entry.newName))
+                rest.entries.append(entry);
+        }
+        recordCompletedBatch(rest);
+    }
 }

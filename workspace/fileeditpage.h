@@ -16,6 +16,8 @@ class QPushButton;
 class FirstAndLastImageView;
 struct RenamePlan;
 class ImageSelectionView;
+class RenameBatch;
+struct RenameBatchResult;
 
 // What the two lists hold, for a status line.
 struct FileListCounts
@@ -57,6 +59,12 @@ public:
 
     FileListCounts listCounts() const;
 
+    // When the folder holds what an interrupted batch left (its record, or names ending in
+    // ".KestruneTmp"), tells so and lets the user finish it, roll it back or leave it.
+    // Runs when the page is made and whenever it shows another folder. True when the user
+    // chose to finish or roll back.
+    bool offerRecovery();
+
 signals:
     // After every rebuild of the lists (a new folder included) and every selection change;
     // listCounts() and folder() tell what they are now.
@@ -64,6 +72,9 @@ signals:
 
 public slots:
     void fileRefresh();
+    // Takes the folder's last completed batch back, after its preview; refused with a
+    // message when a file of it is missing or a name is taken meanwhile.
+    void undoLastBatch();
 
 private slots:
     void unrenamedFilesChanged();
@@ -94,6 +105,9 @@ private:
     void refreshLists(int mode);
     void shareRoomBetweenLists();
     void renameToDate(DateReader reader);
+    // Renames a checked and confirmed batch with its record, rebuilds the lists, moves the
+    // thumbnails along and reports failures.
+    RenameBatchResult carryOut(const RenameBatch &batch);
 
     // The selected work files in file order.
     QStringList selectedWorkFiles() const;

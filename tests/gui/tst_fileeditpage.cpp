@@ -2,6 +2,7 @@
 #include "workspace/fileeditpage.h"
 
 #include "common/helppage.h"
+#include "core/batchjournal.h"
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
@@ -15,11 +16,13 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <functional>
@@ -234,6 +237,10 @@ private slots:
     void failureReport_data();
     void failureReport();
     void thumbnailsFollowRename();
+    void recoveryOnOpen_data();
+    void recoveryOnOpen();
+    void undoLastBatch_data();
+    void undoLastBatch();
 };
 
 void tst_FileEditPage::initTestCase()
@@ -1023,6 +1030,152 @@ void tst_FileEditPage::thumbnailsFollowRename()
     QCOMPARE(folder.names(), QStringList{"2006.12.16-12.42.05.jpg"});
     QVERIFY(!view->cachedThumbnail(QStringLiteral("2006.12.16-12.42.05.jpg")).isNull());
     QVERIFY(view->cachedThumbnail(QStringLiteral("Nikon D40.jpg")).isNull());
+}
+
+void tst_FileEditPage::recoveryOnOpen_data()
+{
+    using L = QStringList;
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<L>("after"); // "name:content"
+    const L leftovers{"2014.11.29-13.05.07.jpg.KestruneTmp:a", "2014.11.29-13.05.08.jpg.KestruneTmp:b",
+                      "c.jpg:c", "other.jpg:other", "stray.jpg.KestruneTmp:stray"};
+    QTest::newRow("finish") << true << "finishButton"
+                            << L{"2014.11.29-13.05.07.jpg:b", "2014.11.29-13.05.08.jpg:a", "d.jpg:c",
+                                 "other.jpg:other", "stray.jpg:stray"};
+    QTest::newRow("roll back") << true << "rollBackButton"
+                               << L{"2014.11.29-13.05.07.jpg:a", "2014.11.29-13.05.08.jpg:b", "c.jpg:c",
+                                    "other.jpg:other", "stray.jpg:stray"};
+    QTest::newRow("leave") << true << "leaveButton" << leftovers;
+    QTest::newRow("no record: roll back")
+        << false << "rollBackButton"
+        << L{"2014.11.29-13.05.07.jpg:a", "2014.11.29-13.05.08.jpg:b", "c.jpg:c", "other.jpg:other",
+             "stray.jpg:stray"};
+    QTest::newRow("no record: finish is not offered") << false << "finishButton" << leftovers;
+}
+
+// A batch that swapped two dated names and renamed c.jpg to d.jpg was cut short after its
+// first phase: both dated files are under temporary names, c.jpg still has its own. Beside
+// them a leftover the record does not know. Opening the folder asks first.
+void tst_FileEditPage::recoveryOnOpen()
+{
+    QFETCH(bool, recorded);
+    QFETCH(QString, button);
+    QFETCH(QStringList, after);
+    TempFolder folder;
+    const QString a = QStringLiteral("2014.11.29-13.05.07.jpg");
+    const QString b = QStringLiteral("2014.11.29-13.05.08.jpg");
+    for (const QString &entry : {a + ".KestruneTmp:a", b + ".KestruneTmp:b", QStringLiteral("c.jpg:c"),
+                                 QStringLiteral("other.jpg:other"), QStringLiteral("stray.jpg.KestruneTmp:stray")})
+        QVERIFY(folder.add(entry.section(':', 0, 0), {}, entry.section(':', 1).toUtf8()));
+    if (recorded) {
+        QVERIFY(writeRunningBatch({folder.path(),
+                                   {{a, a + ".KestruneTmp", b, true, 0},
+                                    {b, b + ".KestruneTmp", a, true, 0},
+                                    {"c.jpg", "c.jpg.KestruneTmp", "d.jpg", false, 0}}}));
+    }
+    const auto state = [&] {
+        QStringList list;
+        for (const QString &name : folder.names())
+            list << name + ':' + QString::fromUtf8(folder.contents(name));
+        return list;
+    };
+
+    std::unique_ptr<PageFixture> f;
+    QStringList lines;
+    QString text;
+    const DialogRun run = runWithDialogs([&] { f = std::make_unique<PageFixture>(folder.path()); },
+                                         {[&](QWidget *dialog) {
+                                              if (auto *list = dialog->findChild<QTreeWidget *>("recoveryList")) {
+                                                  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                                                      const QTreeWidgetItem *item = list->topLevelItem(row);
+                                                      lines << item->text(0) + " | " + item->text(1) + " | "
+                                                                   + item->text(2);
+                                                  }
+                                              }
+                                              if (auto *label = dialog->findChild<QLabel *>("recoveryText"))
+                                                  text = label->text();
+                                              clickButton(dialog, qPrintable(button));
+                                          }});
+    QCOMPARE(run.dialogs, QStringList{"Interrupted rename"});
+    // The dialog names every file, and without a record says what that allows.
+    QCOMPARE(lines.size(), recorded ? 4 : 3);
+    QVERIFY2(lines.join('\n').contains("stray.jpg.KestruneTmp"), qPrintable(lines.join('\n')));
+    if (recorded)
+        QCOMPARE(lines.first(), a + ".KestruneTmp | " + a + " | " + b);
+    else
+        QVERIFY2(text.contains("no record"), qPrintable(text));
+    QVERIFY2(text.contains(folder.path()), qPrintable(text));
+    QCOMPARE(state(), after);
+    // Leftovers are in neither list.
+    for (const QString &name : texts(f->unrenamed()) + texts(f->work()))
+        QVERIFY2(!name.endsWith(".KestruneTmp"), qPrintable(name));
+    QCOMPARE(bool(readRunningBatch(folder.path())), recorded && button == QLatin1String("leaveButton"));
+}
+
+void tst_FileEditPage::undoLastBatch_data()
+{
+    using L = QStringList;
+    QTest::addColumn<QString>("change"); // made to the folder between the batch and its undo
+    QTest::addColumn<bool>("restart");   // a new page, as after a restart, does the undo
+    QTest::addColumn<QString>("message"); // empty: the preview comes up and the batch is undone
+    QTest::newRow("undone") << "" << false << "";
+    QTest::newRow("undone after a restart") << "" << true << "";
+    QTest::newRow("file missing") << "remove d.jpg" << false
+                                  << "The last batch rename can't be undone: \"d.jpg\" is no longer in the folder.";
+    QTest::newRow("old name taken") << "add c.jpg" << true
+                                    << "The last batch rename can't be undone: Rename conflict: can't rename "
+                                       "\"d.jpg\" to \"c.jpg\"";
+    QTest::newRow("nothing to undo") << "forget" << false << "There is no batch rename to undo in this folder.";
+}
+
+void tst_FileEditPage::undoLastBatch()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, restart);
+    QFETCH(QString, message);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "e.jpg"})
+        QVERIFY(folder.add(QLatin1String(name), {}, name));
+    auto f = std::make_unique<PageFixture>(folder.path());
+    QStringList preview;
+    // An earlier batch, then the one to undo: a swap and a plain rename.
+    runWithDialogs([&] { f->page->renameFiles({"e.jpg"}, {"f.jpg"}); }, {answerPreview(preview, "okButton")});
+    const DialogRun batch = runWithDialogs([&] { f->page->renameFiles({"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg", "d.jpg"}); },
+                                           {answerPreview(preview, "okButton")});
+    QCOMPARE(batch.unexpected(), QStringList());
+    QCOMPARE(folder.contents("a.jpg"), QByteArray("b.jpg"));
+    if (change == QLatin1String("remove d.jpg"))
+        QVERIFY(QFile::remove(folder.filePath("d.jpg")));
+    else if (change == QLatin1String("add c.jpg"))
+        QVERIFY(folder.add("c.jpg", {}, "new"));
+    else if (change == QLatin1String("forget"))
+        QVERIFY(dropLastCompletedBatch(folder.path()) && dropLastCompletedBatch(folder.path()));
+    if (restart)
+        f = std::make_unique<PageFixture>(folder.path());
+    const QStringList before = folder.names();
+
+    QString shown;
+    bool plainBox = false;
+    preview.clear();
+    const DialogRun run = runWithDialogs([&] { f->page->undoLastBatch(); },
+                                         {message.isEmpty() ? answerPreview(preview, "okButton")
+                                                            : answerMessage(shown, plainBox)});
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(shown, message);
+    if (!message.isEmpty()) {
+        QCOMPARE(folder.names(), before);
+        return;
+    }
+    QCOMPARE(preview, (QStringList{"b.jpg -> a.jpg", "a.jpg -> b.jpg", "d.jpg -> c.jpg"}));
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "f.jpg"})
+        QCOMPARE(folder.contents(QLatin1String(name)), QByteArray(name).replace("f.jpg", "e.jpg"));
+    QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "f.jpg"}));
+    // The next undo takes the batch before back.
+    const DialogRun second = runWithDialogs([&] { f->page->undoLastBatch(); }, {answerPreview(preview, "okButton")});
+    QCOMPARE(second.unexpected(), QStringList());
+    QCOMPARE(preview, QStringList{"f.jpg -> e.jpg"});
+    QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "e.jpg"}));
 }
 
 QTEST_MAIN(tst_FileEditPage)

@@ -131,9 +131,13 @@ void tst_MainWindow::window()
         titles << menu->text();
     QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Settings", "&Help"}));
 
-    // No entry anywhere has a keyboard shortcut.
-    for (const QAction *action : window->findChildren<QAction *>())
-        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+    // No entry has a keyboard shortcut but the undo of the last batch, with the usual one.
+    for (const QAction *action : window->findChildren<QAction *>()) {
+        if (action->objectName() == QLatin1String("undoBatchAction"))
+            QCOMPARE(action->shortcut(), QKeySequence(QKeySequence::Undo));
+        else
+            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+    }
 }
 
 void tst_MainWindow::menus_data()
@@ -151,7 +155,9 @@ void tst_MainWindow::menus_data()
                                          "Append Text...",
                                          "Search and Replace...",
                                          "Shift Time Name...",
-                                         "Rename File..."};
+                                         "Rename File...",
+                                         "-",
+                                         "Undo last batch"};
     QTest::newRow("Settings") << "settingsMenu"
                               << QStringList{"Main GUI...", "-", "Date Pattern...", "-",
                                              "Slideshow - User defined commands...",

@@ -900,8 +900,11 @@ void tst_NameEdits::messagesNameFilesNotUtf8()
     QFETCH(QStringList, files);
     QFETCH(QString, message);
     TempFolder folder;
-    QVERIFY(fill(folder, files));
+    // A leftover there when the folder opens is offered for recovery first; this one
+    // turns up while the folder is open.
+    QVERIFY(fill(folder, {files.first()}));
     Window w(folder.path());
+    QVERIFY(fill(folder, files.mid(1)));
     w.select({files.first()});
     const DialogRun run = edit == QLatin1String("append")
                         ? runWithDialogs([&] { w.start("menu", nullptr, "appendTextAction"); },

@@ -1,0 +1,225 @@
+// Reading a video's creation time through libavformat, fed from our own descriptor.
+#include "core/videodate.h"
+
+#include <QDateTime>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Source
+{
+    int fd = -1;
+    qint64 position = 0;
+    qint64 size = 0;
+};
+
+int readPacket(void *opaque, uint8_t *buffer, int size)
+{
+    auto *source = static_cast<Source *>(opaque);
+    for (;;) {
+        const ssize_t got = ::pread(source->fd, buffer, size_t(size), off_t(source->position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return AVERROR_EOF;
+        source->position += got;
+        return int(got);
+    }
+}
+
+int64_t seekTo(void *opaque, int64_t offset, int whence)
+{
+    auto *source = static_cast<Source *>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return source->size;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += source->position;
+        break;
+    case SEEK_END:
+        offset += source->size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0)
+        return AVERROR(EINVAL);
+    source->position = offset;
+    return offset;
+}
+
+// Demuxers that would open further files (playlists, references to other movies) get
+// nothing: a video's date comes from the video alone.
+int refuseOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
+{
+    return AVERROR(EPERM);
+}
+
+struct Demuxer
+{
+    AVFormatContext *context = nullptr;
+    AVIOContext *io = nullptr;
+    ~Demuxer()
+    {
+        avformat_close_input(&context);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+};
+
+// The fields of "YYYY-MM-DDThh:mm:ss" at the start of text, and the rest after them.
+bool splitClockTime(const QByteArray &text, QDateTime &clock, QByteArray &rest)
+{
+    if (text.size() < 19)
+        return false;
+    const QString fields = QString::fromLatin1(text.left(19));
+    clock = QDateTime(QDate::fromString(fields.left(10), QStringLiteral("yyyy-MM-dd")),
+                      QTime::fromString(fields.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC);
+    if (fields.at(10) != u'T' && fields.at(10) != u' ')
+        return false;
+    rest = text.mid(19);
+    if (rest.startsWith('.')) { // fractions of a second
+        qsizetype digits = 1;
+        while (digits < rest.size() && rest.at(digits) >= '0' && rest.at(digits) <= '9')
+            ++digits;
+        rest = rest.mid(digits);
+    }
+    return clock.isValid();
+}
+
+bool isRealMoment(const QDateTime &utc)
+{
+    return utc.isValid() && utc.date().year() >= 1971;
+}
+
+DateFields fieldsOf(const QDateTime &clock)
+{
+    const QDate day = clock.date();
+    const QTime time = clock.time();
+    return DateFields{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+}
+
+// A creation date with its own offset ("+0200", "+02:00", "-05"): the clock time as
+// written. "Z" or no offset tells no clock, and gives nothing here.
+bool clockTimeWithOffset(const char *value, DateFields &date)
+{
+    QDateTime clock;
+    QByteArray rest;
+    if (!value || !splitClockTime(QByteArray(value), clock, rest))
+        return false;
+    if (rest.size() < 3 || (rest.at(0) != '+' && rest.at(0) != '-'))
+        return false;
+    QByteArray digits = rest.mid(1);
+    digits.replace(':', "");
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    if (!ok || (digits.size() != 2 && digits.size() != 4))
+        return false;
+    const int hours = digits.size() == 2 ? number : number / 100;
+    const int minutes = digits.size() == 2 ? 0 : number % 100;
+    if (hours > 14 || minutes > 59)
+        return false;
+    const int offset = (rest.at(0) == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    if (!isRealMoment(clock.addSecs(-offset)))
+        return false;
+    date = fieldsOf(clock);
+    return true;
+}
+
+// A creation time in UTC (libavformat writes "2019-07-04T16:30:12.000000Z") as local time.
+bool localTimeOfUtc(const char *value, DateFields &date)
+{
+    QDateTime utc;
+    QByteArray rest;
+    if (!value || !splitClockTime(QByteArray(value), utc, rest) || !isRealMoment(utc))
+        return false;
+    const QDateTime local = utc.toLocalTime();
+    if (!local.isValid())
+        return false;
+    date = fieldsOf(local);
+    return true;
+}
+
+const char *valueOf(const AVDictionary *metadata, const char *key)
+{
+    const AVDictionaryEntry *entry = av_dict_get(metadata, key, nullptr, 0);
+    return entry ? entry->value : nullptr;
+}
+
+bool isMatroska(int fd)
+{
+    unsigned char magic[4];
+    return ::pread(fd, magic, 4, 0) == 4 && std::memcmp(magic, "\x1A\x45\xDF\xA3", 4) == 0;
+}
+
+} // namespace
+
+bool videoCreationDate(int fd, DateFields &date)
+{
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    static std::once_flag silenced;
+    std::call_once(silenced, [] { av_log_set_level(AV_LOG_QUIET); });
+
+    // The format is chosen by the first bytes, so libavformat probes nothing.
+    const AVInputFormat *format = av_find_input_format(isMatroska(fd) ? "matroska" : "mov");
+    if (!format)
+        return false;
+    Source source{fd, 0, qint64(status.st_size)};
+    Demuxer demuxer;
+    constexpr int kBufferSize = 32 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
+    if (!buffer)
+        return false;
+    demuxer.io = avio_alloc_context(buffer, kBufferSize, 0, &source, readPacket, nullptr, seekTo);
+    if (!demuxer.io) {
+        av_free(buffer);
+        return false;
+    }
+    demuxer.context = avformat_alloc_context();
+    if (!demuxer.context)
+        return false;
+    demuxer.context->pb = demuxer.io;
+    demuxer.context->io_open = refuseOpen;
+    demuxer.context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "probesize", "32", 0);
+    // On failure avformat_open_input frees the context.
+    const int opened = avformat_open_input(&demuxer.context, nullptr, format, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        demuxer.context = nullptr;
+        return false;
+    }
+    const AVFormatContext *context = demuxer.context;
+    if (clockTimeWithOffset(valueOf(context->metadata, "com.apple.quicktime.creationdate"), date))
+        return true;
+    if (localTimeOfUtc(valueOf(context->metadata, "creation_time"), date))
+        return true;
+    // A movie header without a time: the first track that has one.
+    for (unsigned int i = 0; i < context->nb_streams; ++i) {
+        if (localTimeOfUtc(valueOf(context->streams[i]->metadata, "creation_time"), date))
+            return true;
+    }
+    return false;
+}

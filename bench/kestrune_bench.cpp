@@ -1,6 +1,8 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
-// Usage: kestrune_bench [--quick | --hostile]   (--quick: 1,000 and 4,000 files instead of
-// 5,000/20,000; --hostile: only the crafted EXIF blocks)
+// Usage: kestrune_bench [--quick | --hostile | --dates]   (--quick: 1,000 and 4,000 files
+// instead of 5,000/20,000; --hostile: only the crafted EXIF blocks; --dates: only the
+// capture dates of raw files and videos)
+#include "bench/bench_dates.h"
 #include "bench/bench_hostile.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_slideshow.h"
@@ -124,6 +126,11 @@ int main(int argc, char *argv[])
         hostileFigures(base.path());
         return 0;
     }
+    if (app.arguments().contains(QStringLiteral("--dates"))) {
+        QTemporaryDir base;
+        captureDateFigures(base.path());
+        return 0;
+    }
     const QList<int> sizes = quick ? QList<int>{1000, 4000} : QList<int>{5000, 20000};
 
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
@@ -159,6 +166,10 @@ int main(int argc, char *argv[])
     {
         QTemporaryDir base;
         hostileFigures(base.path());
+    }
+    {
+        QTemporaryDir base;
+        captureDateFigures(base.path());
     }
     return 0;
 }

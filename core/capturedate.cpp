@@ -335,7 +335,9 @@ bool readTiffBlock(int fd, std::vector<unsigned char> &payload)
     if (!whole) {
         const TiffStructure structure = checkTiffStructure(tiff, got);
         const quint32 ifd0 = tiff32(tiff + 4, big);
-        whole = !structure.ifds.isEmpty() && structure.ifds.first() == ifd0;
+        // IFD 0 with all its entries; one cut off by the end of the head may be the EXIF pointer.
+        whole = !structure.ifds.isEmpty() && structure.ifds.first() == ifd0
+            && quint64(ifd0) + 2 + 12 * quint64(tiff16(tiff + ifd0, big)) + 4 <= got;
         for (const TiffEntry &entry : structure.entries) {
             if (entry.ifd == ifd0 && entry.tag == kExifIfdPointer && !structure.ifds.contains(entry.value))
                 whole = false;

@@ -83,7 +83,8 @@ QString verdict(bool met)
 // A phone video of the given seconds with sound, 30 frames a second, made by ffmpeg.
 bool makeVideo(const QString &ffmpeg, const QString &path, int seconds, const QStringList &layout)
 {
-    QStringList arguments{"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi",
+    // The picture's size does not change the header; a small one keeps the making quick.
+    QStringList arguments{"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x120:r=30", "-f", "lavfi",
                           "-i", "sine=f=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264",
                           "-preset", "ultrafast", "-c:a", "aac", "-metadata", "creation_time=2021-06-05T05:08:11Z"};
     return QProcess::execute(ffmpeg, arguments + layout + QStringList{path}) == 0;
@@ -121,14 +122,16 @@ void captureDateFigures(const QString &base)
     const QString clip = base + QStringLiteral("/clip.mp4");
     const QString longClip = base + QStringLiteral("/long.mov");
     const QString lateMoov = base + QStringLiteral("/late.mp4");
+    const QString fiveMinutes = base + QStringLiteral("/five.mp4");
     if (!makeVideo(ffmpeg, clip, 10, {"-movflags", "+faststart"}) || !makeVideo(ffmpeg, longClip, 60, {"-movflags", "+faststart"})
-        || !makeVideo(ffmpeg, lateMoov, 10, {})) {
+        || !makeVideo(ffmpeg, lateMoov, 10, {}) || !makeVideo(ffmpeg, fiveMinutes, 300, {})) {
         say(QStringLiteral("  (ffmpeg could not make the videos)"));
         return;
     }
     for (const auto &[path, what] : {std::pair{clip, "10 s phone video, moov first"},
                                       std::pair{lateMoov, "10 s phone video, moov last"},
-                                      std::pair{longClip, "60 s phone video, moov first"}}) {
+                                      std::pair{longClip, "60 s phone video, moov first"},
+                                      std::pair{fiveMinutes, "5 min phone video, moov last"}}) {
         Bench::warmFile(path);
         const Timing t = readTime(path, 500, found);
         say(QStringLiteral("  %1 %2 us CPU, %3 us wall%4  (target <= 1000 us: %5)")

@@ -12,16 +12,28 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <limits>
 #include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// What libavformat reads: pieces of the file, or bytes made here, one after the other.
+struct Piece
+{
+    qint64 length = 0;
+    qint64 fileOffset = -1; // -1: the bytes below
+    QByteArray bytes;
+};
+
 struct Source
 {
     int fd = -1;
+    std::vector<Piece> pieces;
     qint64 position = 0;
     qint64 size = 0;
 };
@@ -29,15 +41,29 @@ struct Source
 int readPacket(void *opaque, uint8_t *buffer, int size)
 {
     auto *source = static_cast<Source *>(opaque);
-    for (;;) {
-        const ssize_t got = ::pread(source->fd, buffer, size_t(size), off_t(source->position));
-        if (got < 0 && errno == EINTR)
+    qint64 start = 0;
+    for (const Piece &piece : source->pieces) {
+        if (source->position >= start + piece.length) {
+            start += piece.length;
             continue;
+        }
+        const qint64 into = source->position - start;
+        const size_t wanted = size_t(std::min<qint64>(size, piece.length - into));
+        ssize_t got = 0;
+        if (piece.fileOffset < 0) {
+            std::memcpy(buffer, piece.bytes.constData() + into, wanted);
+            got = ssize_t(wanted);
+        } else {
+            do
+                got = ::pread(source->fd, buffer, wanted, off_t(piece.fileOffset + into));
+            while (got < 0 && errno == EINTR);
+        }
         if (got <= 0)
             return AVERROR_EOF;
         source->position += got;
         return int(got);
     }
+    return AVERROR_EOF;
 }
 
 int64_t seekTo(void *opaque, int64_t offset, int whence)
@@ -61,6 +87,96 @@ int64_t seekTo(void *opaque, int64_t offset, int whence)
         return AVERROR(EINVAL);
     source->position = offset;
     return offset;
+}
+
+struct BoxHeader
+{
+    quint32 type = 0;
+    qint64 start = 0;  // of the whole box
+    qint64 size = 0;   // header included
+    qint64 header = 8; // 16 with a 64-bit size
+};
+
+quint32 fourCC(const char *c)
+{
+    return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8 | quint8(c[3]);
+}
+
+// The box header at pos in a parent that ends at end; false for a box that claims less than
+// its header or more than its parent holds. A size of 0 runs to the parent's end.
+bool readBoxHeader(int fd, qint64 pos, qint64 end, BoxHeader &box)
+{
+    unsigned char h[16];
+    if (end - pos < 8 || ::pread(fd, h, sizeof h, off_t(pos)) < 8)
+        return false;
+    qint64 size = qint64(fourCC(reinterpret_cast<const char *>(h)));
+    box.type = fourCC(reinterpret_cast<const char *>(h + 4));
+    qint64 header = 8;
+    if (size == 1) {
+        if (end - pos < 16)
+            return false;
+        const quint64 large = quint64(fourCC(reinterpret_cast<const char *>(h + 8))) << 32
+            | fourCC(reinterpret_cast<const char *>(h + 12));
+        if (large > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        size = qint64(large);
+        header = 16;
+    } else if (size == 0) {
+        size = end - pos;
+    }
+    if (size < header || size > end - pos)
+        return false;
+    box.start = pos;
+    box.size = size;
+    box.header = header;
+    return true;
+}
+
+// A QuickTime or MP4 file as libavformat gets to see it: its ftyp box and its movie box
+// without the tracks. The tracks' sample tables, which grow with the length of the video
+// and which libavformat would otherwise turn into an index, are of no use for the date;
+// the movie header and the movie's metadata (udta, meta) are what tell it. So only a few
+// box headers and the small boxes are ever read, however long the video. False when the
+// file holds no movie box among its first top-level boxes.
+bool movieWithoutTracks(int fd, qint64 fileSize, std::vector<Piece> &pieces)
+{
+    constexpr qint64 kLargestBox = 1 << 20; // ftyp, mvhd, udta, meta: a few KiB at most
+    BoxHeader moov;
+    bool found = false;
+    qint64 pos = 0;
+    for (int i = 0; i < 64 && !found; ++i) {
+        BoxHeader box;
+        if (!readBoxHeader(fd, pos, fileSize, box))
+            return false;
+        if (box.type == fourCC("ftyp") && box.size <= kLargestBox)
+            pieces.push_back(Piece{box.size, box.start, {}});
+        found = box.type == fourCC("moov");
+        moov = box;
+        pos = box.start + box.size;
+    }
+    if (!found)
+        return false;
+    const qint64 moovEnd = moov.start + moov.size;
+    std::vector<Piece> children;
+    qint64 content = 0;
+    pos = moov.start + moov.header;
+    for (int i = 0; i < 256 && pos < moovEnd; ++i) {
+        BoxHeader child;
+        if (!readBoxHeader(fd, pos, moovEnd, child))
+            break;
+        if (child.type != fourCC("trak") && child.size <= kLargestBox) {
+            children.push_back(Piece{child.size, child.start, {}});
+            content += child.size;
+        }
+        pos = child.start + child.size;
+    }
+    // The children kept are 256 of 1 MiB at most, so a 32-bit size holds them.
+    const quint32 moovSize = quint32(8 + content);
+    const char header[8] = {char(moovSize >> 24), char(moovSize >> 16), char(moovSize >> 8), char(moovSize),
+                            'm', 'o', 'o', 'v'};
+    pieces.push_back(Piece{8, -1, QByteArray(header, 8)});
+    pieces.insert(pieces.end(), children.begin(), children.end());
+    return true;
 }
 
 // Demuxers that would open further files (playlists, references to other movies) get
@@ -182,10 +298,18 @@ bool videoCreationDate(int fd, DateFields &date)
     std::call_once(silenced, [] { av_log_set_level(AV_LOG_QUIET); });
 
     // The format is chosen by the first bytes, so libavformat probes nothing.
-    const AVInputFormat *format = av_find_input_format(isMatroska(fd) ? "matroska" : "mov");
+    const bool matroska = isMatroska(fd);
+    const AVInputFormat *format = av_find_input_format(matroska ? "matroska" : "mov");
     if (!format)
         return false;
-    Source source{fd, 0, qint64(status.st_size)};
+    Source source;
+    source.fd = fd;
+    if (matroska)
+        source.pieces.push_back(Piece{qint64(status.st_size), 0, {}});
+    else if (!movieWithoutTracks(fd, qint64(status.st_size), source.pieces))
+        return false;
+    for (const Piece &piece : source.pieces)
+        source.size += piece.length;
     Demuxer demuxer;
     constexpr int kBufferSize = 32 * 1024;
     auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
@@ -216,7 +340,7 @@ bool videoCreationDate(int fd, DateFields &date)
         return true;
     if (localTimeOfUtc(valueOf(context->metadata, "creation_time"), date))
         return true;
-    // A movie header without a time: the first track that has one.
+    // A Matroska file without a date of its own: the first track that has one.
     for (unsigned int i = 0; i < context->nb_streams; ++i) {
         if (localTimeOfUtc(valueOf(context->streams[i]->metadata, "creation_time"), date))
             return true;

@@ -4,6 +4,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -278,6 +279,20 @@ void tst_MediaDates::hostileFiles_data()
     QTest::newRow("heif infe size past its parent") << "p.heic" << QByteArray(good).replace(infeAt, 4, be32(0x1000));
     QTest::newRow("heif iloc extent past the end") << "p.heic" << QByteArray(good).replace(ilocAt + 26, 4, be32(0xFFFFFFF0));
     QTest::newRow("heif tiff offset past the item") << "p.heic" << QByteArray(good).replace(good.size() - tiff(dated("2021:06:05 07:08:09")).size() - 10, 4, be32(0xFFFFFFF0));
+    // Damaged boxes of real videos (moov first in one, last in the other).
+    auto video = [this](const char *name) {
+        QFile file(m_videos.filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray first = video("faststart.mp4");
+    const QByteArray last = video("utc.mp4");
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    const qsizetype moovAt = first.indexOf("moov") - 4;
+    QTest::newRow("mp4 moov size past the end") << "v.mp4" << QByteArray(first).replace(moovAt, 4, be32(0x7FFFFFF0));
+    QTest::newRow("mp4 mvhd size past the moov") << "v.mp4" << QByteArray(first).replace(moovAt + 8, 4, be32(0x7FFFFFF0));
+    QTest::newRow("mp4 moov size below its header") << "v.mp4" << QByteArray(first).replace(moovAt, 4, be32(4));
+    QTest::newRow("mp4 mdat size 0 hides the moov") << "v.mp4" << QByteArray(last).replace(last.indexOf("mdat") - 4, 4, be32(0));
+    QTest::newRow("mp4 truncated before the moov") << "v.mp4" << last.left(last.indexOf("moov") - 4);
     QTest::newRow("tiff ifd loop") << "p.tif" << ifdLoopTiff();
     QTest::newRow("tiff ifd 0 past the end") << "p.dng" << farExifTiff(70000, 8, 100, z("2021:06:05 07:08:09")).replace(4, 4, QByteArray("\xF0\xFF\xFF\x7F", 4));
     QTest::newRow("tiff exif pointer past the end") << "p.nef" << farExifTiff(300000, 8, 200000, z("2021:06:05 07:08:09")).left(100000);

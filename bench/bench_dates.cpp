@@ -36,7 +36,7 @@ QByteArray rawHead(const QDateTime &date, qint64 &fileSize)
               integer(0x0111, Long, 0x100000), integer(kOrientation, Short, 1), integer(0x0115, Short, 3),
               integer(0x0116, Long, 4016), integer(0x0117, Long, 24000000),
               ascii(0x0131, z("Ver.1.02")), ascii(0x0132, z("2021:06:05 07:08:09"))};
-    Entry makerNote{kMakerNote, Undefined, QByteArray(40 * 1024, '\x5A')};
+    Entry makerNote{kMakerNote, Undefined, QByteArray(40 * 1024, '\x5A'), {}};
     b.exif = {rationals(0x829A, {1, 250}), rationals(0x829D, {56, 10}), integer(0x8822, Short, 3),
               integer(0x8827, Short, 400), ascii(0x9000, QByteArray("0231", 4)), dateTimeOriginal(date),
               ascii(0x9004, date.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1() + '\0'),

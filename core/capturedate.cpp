@@ -188,22 +188,6 @@ constexpr quint16 kExifIfdPointer = 0x8769;
 constexpr quint16 kGpsIfdPointer = 0x8825;
 constexpr quint16 kInteropIfdPointer = 0xA005;
 
-quint64 tiffFormatSize(quint32 format)
-{
-    switch (format) {
-    case 1: case 2: case 6: case 7:
-        return 1;
-    case 3: case 8:
-        return 2;
-    case 4: case 9: case 11: case 13:
-        return 4;
-    case 5: case 10: case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // One directory entry of a raw file, with its value when that lies outside the entry.
 struct CopiedEntry
 {
@@ -227,7 +211,7 @@ bool copyIfd(int fd, quint64 offset, bool big, std::vector<CopiedEntry> &entries
         CopiedEntry entry;
         std::memcpy(entry.bytes, table.data() + at, 12);
         const quint32 tag = tiff16(entry.bytes, big);
-        const quint64 size = tiffFormatSize(tiff16(entry.bytes + 2, big)) * tiff32(entry.bytes + 4, big);
+        const quint64 size = tiffFormatSize(quint16(tiff16(entry.bytes + 2, big))) * tiff32(entry.bytes + 4, big);
         const quint32 value = tiff32(entry.bytes + 8, big);
         if (tag == kExifIfdPointer || tag == kGpsIfdPointer)
             entry.pointsTo = value;

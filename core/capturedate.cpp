@@ -536,7 +536,8 @@ bool readHeifBlock(int fd, std::vector<unsigned char> &payload)
             locations.skip(size_t(indexSize));
             const quint64 offset = locations.number(offsetSize);
             const quint64 length = locations.number(lengthSize);
-            if (id != exifId || !locations.ok())
+            // A length of 0 would mean "to the end of the file": no Exif item is that.
+            if (id != exifId || !locations.ok() || length == 0)
                 continue;
             if ((method != 0 && method != 1) || length > kTiffHead + 4096 - item.size() || base + offset < base)
                 return false;

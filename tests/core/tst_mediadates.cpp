@@ -277,6 +277,8 @@ void tst_MediaDates::hostileFiles_data()
     QTest::newRow("heif box size below its header") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(3));
     QTest::newRow("heif 64-bit size below its header") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(1)).insert(metaAt + 8, QByteArray(8, '\0'));
     QTest::newRow("heif infe size past its parent") << "p.heic" << QByteArray(good).replace(infeAt, 4, be32(0x1000));
+    const QByteArray inIdat = heifFile(tiff(dated("2021:06:05 07:08:09")), true);
+    QTest::newRow("heif idat extent of length 0") << "p.heic" << QByteArray(inIdat).replace(inIdat.indexOf("iloc") + 24, 4, be32(0));
     QTest::newRow("heif iloc extent past the end") << "p.heic" << QByteArray(good).replace(ilocAt + 26, 4, be32(0xFFFFFFF0));
     QTest::newRow("heif tiff offset past the item") << "p.heic" << QByteArray(good).replace(good.size() - tiff(dated("2021:06:05 07:08:09")).size() - 10, 4, be32(0xFFFFFFF0));
     // Damaged boxes of real videos (moov first in one, last in the other).

@@ -132,12 +132,32 @@ bool readBoxHeader(int fd, qint64 pos, qint64 end, BoxHeader &box)
     return true;
 }
 
-// A QuickTime or MP4 file as libavformat gets to see it: its ftyp box and its movie box
-// without the tracks. The tracks' sample tables, which grow with the length of the video
-// and which libavformat would otherwise turn into an index, are of no use for the date;
-// the movie header and the movie's metadata (udta, meta) are what tell it. So only a few
-// box headers and the small boxes are ever read, however long the video. False when the
-// file holds no movie box among its first top-level boxes.
+// Whether every "keys" box in the bytes (Apple's list of metadata names, wherever it
+// stands) holds no more entries than its size has room for, 8 bytes each at least.
+// libavformat makes room for the count it reads before it reads the entries: a crafted
+// count of a few hundred million has it clear gigabytes. Any four bytes "keys" count as
+// such a box, so a box of other data that happens to hold them may be refused too.
+bool soundKeys(const QByteArray &bytes)
+{
+    for (qsizetype at = bytes.indexOf("keys", 4); at >= 0; at = bytes.indexOf("keys", at + 1)) {
+        const auto *type = reinterpret_cast<const unsigned char *>(bytes.constData()) + at;
+        if (at + 12 > bytes.size())
+            return false;
+        const quint64 size = fourCC(reinterpret_cast<const char *>(type - 4));
+        const quint64 count = fourCC(reinterpret_cast<const char *>(type + 8));
+        if (size < 16 || count > (size - 16) / 8)
+            return false;
+    }
+    return true;
+}
+
+// A QuickTime or MP4 file as libavformat gets to see it: its ftyp box and, of its movie
+// box, the movie header and the movie's metadata (udta, meta), which tell the date. The
+// tracks' sample tables, which grow with the length of the video and which libavformat
+// would otherwise turn into an index, and everything else in the movie box are left out,
+// so only a few box headers and the small boxes are ever read, however long the video,
+// and libavformat parses only what is needed. False when the file holds no movie box
+// among its first top-level boxes.
 bool movieWithoutTracks(int fd, qint64 fileSize, std::vector<Piece> &pieces)
 {
     constexpr qint64 kLargestBox = 1 << 20; // ftyp, mvhd, udta, meta: a few KiB at most
@@ -164,9 +184,13 @@ bool movieWithoutTracks(int fd, qint64 fileSize, std::vector<Piece> &pieces)
         BoxHeader child;
         if (!readBoxHeader(fd, pos, moovEnd, child))
             break;
-        if (child.type != fourCC("trak") && child.size <= kLargestBox) {
-            children.push_back(Piece{child.size, child.start, {}});
-            content += child.size;
+        const bool wanted = child.type == fourCC("mvhd") || child.type == fourCC("udta") || child.type == fourCC("meta");
+        if (wanted && child.size <= kLargestBox) {
+            QByteArray bytes(qsizetype(child.size), Qt::Uninitialized);
+            if (::pread(fd, bytes.data(), size_t(child.size), off_t(child.start)) == child.size && soundKeys(bytes)) {
+                children.push_back(Piece{child.size, -1, std::move(bytes)});
+                content += child.size;
+            }
         }
         pos = child.start + child.size;
     }

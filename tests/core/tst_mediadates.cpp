@@ -260,6 +260,7 @@ void tst_MediaDates::hostileFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("date"); // in UTC; most give none
     const QByteArray good = heifFile(tiff(dated("2021:06:05 07:08:09")));
     const qsizetype metaAt = good.indexOf("meta") - 4;
     const qsizetype ilocAt = good.indexOf("iloc") - 4;
@@ -269,18 +270,18 @@ void tst_MediaDates::hostileFiles_data()
     for (char &c : garbage)
         c = char(random.bounded(256));
 
-    QTest::newRow("garbage named .mp4") << "v.mp4" << garbage;
-    QTest::newRow("ftyp then garbage") << "v.mp4" << box("ftyp", QByteArray("isom") + be32(0)) + garbage;
-    QTest::newRow("heif truncated") << "p.heic" << good.left(good.size() / 2);
-    QTest::newRow("heif meta size past the end") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(0x7FFFFFF0));
-    QTest::newRow("heif meta size 0") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(0)).left(metaAt + 12);
-    QTest::newRow("heif box size below its header") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(3));
-    QTest::newRow("heif 64-bit size below its header") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(1)).insert(metaAt + 8, QByteArray(8, '\0'));
-    QTest::newRow("heif infe size past its parent") << "p.heic" << QByteArray(good).replace(infeAt, 4, be32(0x1000));
+    QTest::newRow("garbage named .mp4") << "v.mp4" << garbage << "-";
+    QTest::newRow("ftyp then garbage") << "v.mp4" << box("ftyp", QByteArray("isom") + be32(0)) + garbage << "-";
+    QTest::newRow("heif truncated") << "p.heic" << good.left(good.size() / 2) << "-";
+    QTest::newRow("heif meta size past the end") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(0x7FFFFFF0)) << "-";
+    QTest::newRow("heif meta size 0") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(0)).left(metaAt + 12) << "-";
+    QTest::newRow("heif box size below its header") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(3)) << "-";
+    QTest::newRow("heif 64-bit size below its header") << "p.heic" << QByteArray(good).replace(metaAt, 4, be32(1)).insert(metaAt + 8, QByteArray(8, '\0')) << "-";
+    QTest::newRow("heif infe size past its parent") << "p.heic" << QByteArray(good).replace(infeAt, 4, be32(0x1000)) << "-";
     const QByteArray inIdat = heifFile(tiff(dated("2021:06:05 07:08:09")), true);
-    QTest::newRow("heif idat extent of length 0") << "p.heic" << QByteArray(inIdat).replace(inIdat.indexOf("iloc") + 24, 4, be32(0));
-    QTest::newRow("heif iloc extent past the end") << "p.heic" << QByteArray(good).replace(ilocAt + 26, 4, be32(0xFFFFFFF0));
-    QTest::newRow("heif tiff offset past the item") << "p.heic" << QByteArray(good).replace(good.size() - tiff(dated("2021:06:05 07:08:09")).size() - 10, 4, be32(0xFFFFFFF0));
+    QTest::newRow("heif idat extent of length 0") << "p.heic" << QByteArray(inIdat).replace(inIdat.indexOf("iloc") + 24, 4, be32(0)) << "-";
+    QTest::newRow("heif iloc extent past the end") << "p.heic" << QByteArray(good).replace(ilocAt + 26, 4, be32(0xFFFFFFF0)) << "-";
+    QTest::newRow("heif tiff offset past the item") << "p.heic" << QByteArray(good).replace(good.size() - tiff(dated("2021:06:05 07:08:09")).size() - 10, 4, be32(0xFFFFFFF0)) << "-";
     // Damaged boxes of real videos (moov first in one, last in the other).
     auto video = [this](const char *name) {
         QFile file(m_videos.filePath(QLatin1String(name)));
@@ -290,27 +291,36 @@ void tst_MediaDates::hostileFiles_data()
     const QByteArray last = video("utc.mp4");
     QVERIFY(!first.isEmpty() && !last.isEmpty());
     const qsizetype moovAt = first.indexOf("moov") - 4;
-    QTest::newRow("mp4 moov size past the end") << "v.mp4" << QByteArray(first).replace(moovAt, 4, be32(0x7FFFFFF0));
-    QTest::newRow("mp4 mvhd size past the moov") << "v.mp4" << QByteArray(first).replace(moovAt + 8, 4, be32(0x7FFFFFF0));
-    QTest::newRow("mp4 moov size below its header") << "v.mp4" << QByteArray(first).replace(moovAt, 4, be32(4));
-    QTest::newRow("mp4 mdat size 0 hides the moov") << "v.mp4" << QByteArray(last).replace(last.indexOf("mdat") - 4, 4, be32(0));
-    QTest::newRow("mp4 truncated before the moov") << "v.mp4" << last.left(last.indexOf("moov") - 4);
-    QTest::newRow("tiff ifd loop") << "p.tif" << ifdLoopTiff();
-    QTest::newRow("tiff ifd 0 past the end") << "p.dng" << farExifTiff(70000, 8, 100, z("2021:06:05 07:08:09")).replace(4, 4, QByteArray("\xF0\xFF\xFF\x7F", 4));
-    QTest::newRow("tiff exif pointer past the end") << "p.nef" << farExifTiff(300000, 8, 200000, z("2021:06:05 07:08:09")).left(100000);
-    QTest::newRow("tiff header only") << "p.cr2" << QByteArray("II*\0\x08\0\0\0", 8);
+    QTest::newRow("mp4 moov size past the end") << "v.mp4" << QByteArray(first).replace(moovAt, 4, be32(0x7FFFFFF0)) << "-";
+    QTest::newRow("mp4 mvhd size past the moov") << "v.mp4" << QByteArray(first).replace(moovAt + 8, 4, be32(0x7FFFFFF0)) << "-";
+    QTest::newRow("mp4 moov size below its header") << "v.mp4" << QByteArray(first).replace(moovAt, 4, be32(4)) << "-";
+    QTest::newRow("mp4 mdat size 0 hides the moov") << "v.mp4" << QByteArray(last).replace(last.indexOf("mdat") - 4, 4, be32(0)) << "-";
+    QTest::newRow("mp4 truncated before the moov") << "v.mp4" << last.left(last.indexOf("moov") - 4) << "-";
+    // A list of metadata names claiming 100 million entries: libavformat would clear room
+    // for them all. The list is left out; the movie header's date remains.
+    const QByteArray apple = video("apple.mov");
+    const qsizetype keysAt = apple.indexOf("keys");
+    QTest::newRow("mov keys count past its box") << "v.mov" << QByteArray(apple).replace(keysAt + 8, 4, be32(100000000))
+                                                 << "2019-07-04 10:00:00";
+    QTest::newRow("tiff ifd loop") << "p.tif" << ifdLoopTiff() << "-";
+    QTest::newRow("tiff ifd 0 past the end") << "p.dng" << farExifTiff(70000, 8, 100, z("2021:06:05 07:08:09")).replace(4, 4, QByteArray("\xF0\xFF\xFF\x7F", 4)) << "-";
+    QTest::newRow("tiff exif pointer past the end") << "p.nef" << farExifTiff(300000, 8, 200000, z("2021:06:05 07:08:09")).left(100000) << "-";
+    QTest::newRow("tiff header only") << "p.cr2" << QByteArray("II*\0\x08\0\0\0", 8) << "-";
 }
 
-// Each gives no date, at once, and nothing reads outside its buffer (the sanitizers watch).
+// Each gives no date (or what is left sound), at once, and nothing reads outside its buffer
+// (the sanitizers watch).
 void tst_MediaDates::hostileFiles()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, file);
+    QFETCH(QString, date);
+    setTimeZone("UTC");
     TempFolder folder;
     QVERIFY(folder.add(name, {}, file));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(captureDateText(folder.filePath(name)), QStringLiteral("-"));
+    QCOMPARE(captureDateText(folder.filePath(name)), date);
     QVERIFY2(timer.elapsed() < 2000, "a hostile file kept the reader busy");
 }
 

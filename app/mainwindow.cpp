@@ -136,6 +136,9 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
         editMenu, tr("Rename to Date Format - File Date Modified..."), "renameByFileDateAction");
     QAction *renameByExifDateAction = addMenuEntry(
         editMenu, tr("Rename to Date Format - EXIF Date Picture Taken..."), "renameByExifDateAction");
+    QAction *renameByCaptureOrFileDateAction =
+        addMenuEntry(editMenu, tr("Rename to Date Format - Capture Date, else File Date..."),
+                     "renameByCaptureOrFileDateAction");
     editMenu->addSeparator();
     QAction *changePatternAction =
         addMenuEntry(editMenu, tr("Convert Files Date Pattern..."), "changePatternAction");
@@ -206,6 +209,7 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
     m_page = new FileEditPage(folderPath, fileName, this, renameByFileDateAction,
                               renameByExifDateAction, appendAction, searchReplaceAction,
                               shiftAction, renameFileAction, slideshowAction);
+    m_page->setRenameByCaptureOrFileDateAction(renameByCaptureOrFileDateAction);
     setCentralWidget(m_page);
     connect(undoBatchAction, &QAction::triggered, m_page, &FileEditPage::undoLastBatch);
     setWindowTitle(Kestrune::displayName);

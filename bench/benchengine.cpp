@@ -154,32 +154,6 @@ double renameToDateEndToEnd(const QString &folder)
     return msSince(timer);
 }
 
-// What no program can beat: open every file and read its head, then two plain renames per
-// file through temporary names.
-double floorTime(const QString &folder, const QStringList &oldNames, const QStringList &newNames)
-{
-    QElapsedTimer timer;
-    timer.start();
-    const QStringList names = listFolderFiles(folder);
-    static char buffer[64 * 1024];
-    for (const QString &name : names) {
-        const int fd = ::open(QFile::encodeName(folder + u'/' + name).constData(), O_RDONLY);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            ::close(fd);
-        }
-    }
-    for (const QString &name : oldNames) {
-        const QByteArray from = QFile::encodeName(folder + u'/' + name);
-        std::rename(from.constData(), (from + ".tmp").constData());
-    }
-    for (qsizetype i = 0; i < oldNames.size(); ++i) {
-        const QByteArray from = QFile::encodeName(folder + u'/' + oldNames[i]) + ".tmp";
-        std::rename(from.constData(), QFile::encodeName(folder + u'/' + newNames[i]).constData());
-    }
-    return msSince(timer);
-}
-
 // jhead renaming every JPEG of the folder to its date, as one whole process; 0 when jhead
 // is not installed.
 double jheadTime(const QString &folder)
@@ -303,6 +277,30 @@ QString verdict(bool met)
 }
 
 } // namespace
+
+double floorTime(const QString &folder, const QStringList &oldNames, const QStringList &newNames)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList names = listFolderFiles(folder);
+    static char buffer[64 * 1024];
+    for (const QString &name : names) {
+        const int fd = ::open(QFile::encodeName(folder + u'/' + name).constData(), O_RDONLY);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            ::close(fd);
+        }
+    }
+    for (const QString &name : oldNames) {
+        const QByteArray from = QFile::encodeName(folder + u'/' + name);
+        std::rename(from.constData(), (from + ".tmp").constData());
+    }
+    for (qsizetype i = 0; i < oldNames.size(); ++i) {
+        const QByteArray from = QFile::encodeName(folder + u'/' + oldNames[i]) + ".tmp";
+        std::rename(from.constData(), QFile::encodeName(folder + u'/' + newNames[i]).constData());
+    }
+    return msSince(timer);
+}
 
 void engineFigures(const QList<int> &sizes, const QString &baseFolder, int rounds)
 {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Prints the engine's figures for folders of each size in sizes, for camera-sized and for
 // tiny JPEGs, in temporary folders made under baseFolder, and how they stand against the
@@ -11,3 +12,7 @@
 // and the largest size at most 4.2 x the time of the smallest (scaled for other sizes).
 // The whole runs are repeated rounds times and the best of each is taken.
 void engineFigures(const QList<int> &sizes, const QString &baseFolder, int rounds);
+
+// What no program can beat on the folder: open every file and read its first 64 KiB, then
+// two plain renames per file (oldNames[i] to newNames[i]) through temporary names; ms.
+double floorTime(const QString &folder, const QStringList &oldNames, const QStringList &newNames);

@@ -1,6 +1,7 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
 // Usage: kestrune_bench [--quick] [--only SECTION] [--folder PATH] [--rounds N]
 // (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
+#include "bench/bench_dates.h"
 #include "bench/bench_hostile.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_slideshow.h"
@@ -129,7 +130,7 @@ int main(int argc, char *argv[])
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
     // often each whole rename to date runs, the best counting (3). --only SECTION: one
-    // section alone (engine, page, pictures, slideshow or hostile).
+    // section alone (engine, page, pictures, slideshow, dates or hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
@@ -156,9 +157,17 @@ int main(int argc, char *argv[])
         QTemporaryDir base;
         slideshowFigures(base.path());
     }
+    if (wanted("dates")) {
+        QTemporaryDir base;
+        captureDateFigures(base.path());
+    }
     if (wanted("hostile")) {
         QTemporaryDir base;
         hostileFigures(base.path());
+    }
+    {
+        QTemporaryDir base;
+        captureDateFigures(base.path());
     }
     return 0;
 }

@@ -23,6 +23,21 @@ bool fileModifiedDate(const QString &path, DateFields &date);
 // fields are only meaningful on success.
 bool exifDateTimeOriginal(const QString &path, DateFields &date);
 
+// Whether a file of this name (or path) has a reader of its capture date, by its extension
+// alone, so that it can be asked of every selected name at once: JPEG, TIFF and the raw
+// formats built on TIFF or holding a JPEG with EXIF (Fuji RAF), HEIF/HEIC/AVIF, and the
+// QuickTime/MP4/3GP and Matroska/WebM videos.
+bool hasCaptureDateReader(QStringView name);
+
+// The capture date of a photo or video, the container chosen by the file's first bytes,
+// whatever its name says: the DateTimeOriginal of the EXIF block of a JPEG (exactly as
+// exifDateTimeOriginal reads it), of a TIFF or raw file, of the JPEG inside a RAF file
+// or of a HEIF file's Exif item; the creation time of a video as videoCreationDate
+// (core/videodate.h) reads it. False for a file that holds none, is of no container
+// named here or cannot be opened. Reads only the headers and directories it needs, never
+// the whole file. Safe to call from several threads at once.
+bool captureDate(const QString &path, DateFields &date);
+
 // The first Orientation (tag 0x0112) in the same IFD order: 3 gives 180, 6 gives 90,
 // 8 gives 270, anything else, no entry or no EXIF data 0.
 int exifOrientation(const QString &path);
@@ -54,7 +69,10 @@ struct ExifInfo
 };
 
 // Opens the file by its exact bytes (core/filepath.h), reads its EXIF block once and
-// closes it. A file that cannot be opened or holds no EXIF block gives the empty result,
+// closes it. The block is found in a JPEG, in the JPEG of a RAF file, in a TIFF or raw
+// file and in a HEIF file's Exif item, by the file's first bytes; a HEIF file's
+// orientation is left at 0, since its own transforms, which its decoder applies, turn its
+// picture. A file that cannot be opened or holds no EXIF block gives the empty result,
 // and so does a block whose structure is not sound (core/tiffstructure.h): IFDs that
 // are reached twice, too many of them or of their entries, or entries that claim more
 // data than the block holds. The readers above read through the same parse.

@@ -125,14 +125,16 @@ std::optional<qint64> localSecsSinceEpoch(const QDate &date, const QTime &time)
 }
 
 // Reads the date of every group's head (an empty group has none to read) into dates, by
-// index. The reads are independent and mostly wait for the file system, so a large
-// selection is read on several threads at once. The index of the first head in group
-// order whose date cannot be read, or -1.
+// index, with fallback where reader cannot read it (marked in usedFallback). The reads are
+// independent and mostly wait for the file system, so a large selection is read on several
+// threads at once. The index of the first head in group order whose date cannot be read,
+// or -1.
 qsizetype readHeadDates(const QString &folderPath, const QList<QStringList> &groups, DateReader reader,
-                        std::vector<DateFields> &dates)
+                        DateReader fallback, std::vector<DateFields> &dates, std::vector<char> &usedFallback)
 {
     const qsizetype count = groups.size();
     dates.assign(size_t(count), DateFields());
+    usedFallback.assign(size_t(count), 0);
     if (!reader) {
         for (qsizetype i = 0; i < count; ++i) {
             if (!groups.at(i).isEmpty())
@@ -155,6 +157,10 @@ qsizetype readHeadDates(const QString &folderPath, const QList<QStringList> &gro
             const QStringList &group = groups.at(i);
             if (group.isEmpty() || reader(prefix + group.first(), dates[size_t(i)]))
                 continue;
+            if (fallback && fallback(prefix + group.first(), dates[size_t(i)])) {
+                usedFallback[size_t(i)] = 1;
+                continue;
+            }
             read[size_t(i)] = 0;
             failed.store(true);
         }
@@ -199,11 +205,13 @@ QString dateSuffix(int index, int count)
 }
 
 RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
-                            DateReader reader, const QString &pattern)
+                            DateReader reader, const QString &pattern, DateReader fallback)
 {
     const qsizetype count = groups.size();
     std::vector<DateFields> dates;
-    if (const qsizetype failed = readHeadDates(folderPath, groups, reader, dates); failed >= 0) {
+    std::vector<char> usedFallback;
+    if (const qsizetype failed = readHeadDates(folderPath, groups, reader, fallback, dates, usedFallback);
+        failed >= 0) {
         RenamePlan plan;
         plan.error = QStringLiteral("Date not found for ") + groups.at(failed).first();
         return plan;
@@ -245,12 +253,19 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
                 builder.skip(name, QStringLiteral("the name is listed more than once"));
         }
     }
-    return builder.take();
+    RenamePlan plan = builder.take();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (usedFallback[size_t(i)]) {
+            for (const QString &name : groups.at(i))
+                plan.fromFallback.insert(name);
+        }
+    }
+    return plan;
 }
 
 RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
                             const QMap<QString, QStringList> &groups, DateReader reader,
-                            const QString &pattern)
+                            const QString &pattern, DateReader fallback)
 {
     QList<QStringList> byHead;
     byHead.reserve(heads.size());
@@ -258,7 +273,7 @@ RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
         const auto group = groups.constFind(head);
         byHead << (group == groups.cend() || group->isEmpty() ? QStringList{head} : *group);
     }
-    return planRenameToDate(folderPath, byHead, reader, pattern);
+    return planRenameToDate(folderPath, byHead, reader, pattern, fallback);
 }
 
 RenamePlan planAppend(const QStringList &names, const QString &text, int patternLength)

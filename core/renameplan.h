@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ struct RenamePlan
     QList<Skipped> skipped;
     // Set when the plan must not run at all (rename to date: a head without a date).
     QString error;
+    // Rename to date with a fallback reader: the old names (heads and their groups) whose
+    // date came from the fallback, for the preview to say so.
+    QSet<QString> fromFallback;
 
     bool isValid() const { return error.isEmpty(); }
 };
@@ -39,14 +43,16 @@ struct RenamePlan
 // invalid with error "Date not found for " + name (the first such head in order), and no
 // names at all. For a large selection reader is called from several threads at once, so
 // it must be safe to call so (the readers of core/capturedate.h are: they share nothing).
+// With a fallback reader, a head whose date reader cannot read is read by the fallback
+// instead (its names listed in fromFallback); only a head that neither reads stops the plan.
 RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
                             const QMap<QString, QStringList> &groups, DateReader reader,
-                            const QString &pattern);
+                            const QString &pattern, DateReader fallback = nullptr);
 
 // The same with the groups themselves in the file order of their heads (each head first),
 // so that no head is looked up by name; an empty group is left out.
 RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
-                            DateReader reader, const QString &pattern);
+                            DateReader reader, const QString &pattern, DateReader fallback = nullptr);
 
 // The suffix of the index-th of count heads that share one date (count >= 2): "a".."z"
 // for up to 26; a longer run gives every head the same number of letters, as few as the

@@ -21,10 +21,9 @@ SlideshowDate slideshowDate(const QString &name, const QString &path)
         }
     }
     result.date = {};
-    if (const std::optional<DateFields> exif = readExifInfo(path).dateTimeOriginal) {
-        result.date = *exif;
+    if (captureDate(path, result.date))
         return result;
-    }
+    result.date = {};
     if (!fileModifiedDate(path, result.date))
         result.date = {};
     return result;

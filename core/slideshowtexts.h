@@ -12,13 +12,14 @@ struct SlideshowDate
 {
     DateFields date;
     // The length of the date pattern that read the date from the name; -1 when the date
-    // came from the file itself (its EXIF date, else its modification time).
+    // came from the file itself (its capture date, else its modification time).
     int patternLength = -1;
 };
 
 // The date shown over a picture: read from the name with the active pattern, else with
-// each pattern of the list in order, else the EXIF date taken of the file at path, else
-// its modification time. A file that cannot be looked at at all gives zero fields.
+// each pattern of the list in order, else the capture date of the file at path (a photo's
+// EXIF date, a raw or HEIF file's, a video's creation time: captureDate), else its
+// modification time. A file that cannot be looked at at all gives zero fields.
 SlideshowDate slideshowDate(const QString &name, const QString &path);
 
 // The date as the locale writes a long date and time. A date that was read but is no

@@ -9,23 +9,6 @@ constexpr quint16 kInteroperabilityPointer = 0xA005;
 constexpr quint16 kThumbnailOffset = 0x0201;
 constexpr quint16 kThumbnailLength = 0x0202;
 
-// Bytes per component of a TIFF field type; 0 for a type no parser reads.
-quint64 formatSize(quint16 format)
-{
-    switch (format) {
-    case 1: case 2: case 6: case 7:   // BYTE, ASCII, SBYTE, UNDEFINED
-        return 1;
-    case 3: case 8:                   // SHORT, SSHORT
-        return 2;
-    case 4: case 9: case 11: case 13: // LONG, SLONG, FLOAT, IFD
-        return 4;
-    case 5: case 10: case 12:         // RATIONAL, SRATIONAL, DOUBLE
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 class Walk
 {
 public:
@@ -128,7 +111,7 @@ private:
                     claim(thumbnailLength);
                 break;
             default: {
-                const quint64 valueSize = formatSize(entry.format) * entry.count;
+                const quint64 valueSize = tiffFormatSize(entry.format) * entry.count;
                 if (valueSize > 4 && entry.value < m_size && valueSize <= m_size - entry.value)
                     claim(valueSize);
                 break;
@@ -149,4 +132,20 @@ private:
 TiffStructure checkTiffStructure(const unsigned char *data, size_t size, const TiffLimits &limits)
 {
     return Walk(data, quint64(size), limits).run();
+}
+
+quint64 tiffFormatSize(quint16 format)
+{
+    switch (format) {
+    case 1: case 2: case 6: case 7:   // BYTE, ASCII, SBYTE, UNDEFINED
+        return 1;
+    case 3: case 8:                   // SHORT, SSHORT
+        return 2;
+    case 4: case 9: case 11: case 13: // LONG, SLONG, FLOAT, IFD
+        return 4;
+    case 5: case 10: case 12:         // RATIONAL, SRATIONAL, DOUBLE
+        return 8;
+    default:
+        return 0;
+    }
 }

@@ -60,3 +60,6 @@ struct TiffStructure
 // found until then. Takes time linear in the limits, whatever the block holds; a null
 // data reads as an empty block.
 TiffStructure checkTiffStructure(const unsigned char *data, size_t size, const TiffLimits &limits = {});
+
+// Bytes per component of a TIFF field type; 0 for a type no parser reads.
+quint64 tiffFormatSize(quint16 format);

@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev libmpv-dev libjpeg62-turbo-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev libmpv-dev libjpeg62-turbo-dev libavformat-dev
   fonts-dejavu-core
 )
 case "${1:-}" in
-  --test) packages+=(xvfb xauth ffmpeg desktop-file-utils appstream exfat-fuse exfatprogs) ;;  # ffmpeg makes test videos; exFAT for the rename tests; the install test validates
+  --test) packages+=(xvfb xauth ffmpeg libheif-examples desktop-file-utils appstream exfat-fuse exfatprogs) ;;  # ffmpeg and heif-enc make test videos and pictures; exFAT for the rename tests; the install test validates
   --package) packages+=(dpkg-dev file) ;;                                # cpack's dpkg-shlibdeps
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;                      # libFuzzer and the sanitizers
 esac

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(exif tiff datepattern placeholders settings picture)
+[ ${#targets[@]} -gt 0 ] || targets=(exif tiff media datepattern placeholders settings picture)
 
 bash scripts/deps.sh --fuzz
 launcher=()

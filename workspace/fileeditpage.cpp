@@ -67,12 +67,6 @@ void showRenameFailures(const RenameBatchResult &result)
     showMessage(text, summary);
 }
 
-bool isJpegName(const QString &name)
-{
-    return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-        || name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
-}
-
 void setEnabledWith(QPushButton *button, QAction *action, bool enabled)
 {
     button->setEnabled(enabled);
@@ -449,11 +443,11 @@ QStringList FileEditPage::selectedWorkFiles() const
 }
 
 void FileEditPage::selectedUnrenamedFiles(QStringList &heads, QMap<QString, QStringList> &groups,
-                                          bool &allJpeg) const
+                                          bool &allDated) const
 {
     heads.clear();
     groups.clear();
-    allJpeg = true;
+    allDated = true;
     const QList<QListWidgetItem *> items = m_unrenamedList->selectedItems();
     heads.reserve(items.size());
     for (const QListWidgetItem *item : items) {
@@ -463,8 +457,8 @@ void FileEditPage::selectedUnrenamedFiles(QStringList &heads, QMap<QString, QStr
         const QString &head = group.first();
         heads.append(head);
         groups.insert(head, group);
-        if (allJpeg && !isJpegName(head))
-            allJpeg = false;
+        if (allDated && !hasCaptureDateReader(head))
+            allDated = false;
     }
     sortFileNames(heads);
 }
@@ -498,16 +492,18 @@ void FileEditPage::unrenamedFilesChanged()
     const QStringList workFiles = selectedWorkFiles();
     QStringList heads;
     QMap<QString, QStringList> groups;
-    bool allJpeg = true;
-    selectedUnrenamedFiles(heads, groups, allJpeg);
+    bool allDated = true;
+    selectedUnrenamedFiles(heads, groups, allDated);
 
     enableSingleFileActions(workFiles, heads);
+    if (m_renameByCaptureOrFileDateAction)
+        m_renameByCaptureOrFileDateAction->setEnabled(!heads.isEmpty());
     if (heads.isEmpty()) {
         setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, false);
         setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, false);
     } else {
         setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, true);
-        setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, allJpeg);
+        setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, allDated);
         // Runs editFilesChanged at once when the work list had a selection; that run
         // empties the views, which are filled below.
         m_workList->clearSelection();
@@ -527,8 +523,8 @@ void FileEditPage::editFilesChanged()
     const QStringList workFiles = selectedWorkFiles();
     QStringList heads;
     QMap<QString, QStringList> groups;
-    bool allJpeg = true;
-    selectedUnrenamedFiles(heads, groups, allJpeg);
+    bool allDated = true;
+    selectedUnrenamedFiles(heads, groups, allDated);
 
     enableSingleFileActions(workFiles, heads);
     const bool any = !workFiles.isEmpty();
@@ -573,7 +569,8 @@ void FileEditPage::slideShow()
     startSlideshow(m_folder.absolutePath(), singleSelectedFile(), screenIndexOf(this), m_mainWindow);
 }
 
-bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &newNames)
+bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &newNames,
+                               const QStringList &notes)
 {
     const RenameBatch batch(m_folder.absolutePath(), oldNames, newNames);
     if (const std::optional<NameClash> clash = batch.check()) {
@@ -581,7 +578,7 @@ bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &n
         return false;
     }
     {
-        RenameFilesDialog preview(oldNames, newNames);
+        RenameFilesDialog preview(oldNames, newNames, nullptr, notes);
         if (preview.exec() != QDialog::Accepted)
             return false;
     }
@@ -622,10 +619,24 @@ void FileEditPage::renameToDateFile()
 
 void FileEditPage::renameToDateMeta()
 {
-    renameToDate(exifDateTimeOriginal);
+    renameToDate(captureDate);
 }
 
-void FileEditPage::renameToDate(DateReader reader)
+void FileEditPage::renameToCaptureOrFileDate()
+{
+    renameToDate(captureDate, fileModifiedDate);
+}
+
+void FileEditPage::setRenameByCaptureOrFileDateAction(QAction *action)
+{
+    m_renameByCaptureOrFileDateAction = action;
+    if (!action)
+        return;
+    action->setEnabled(m_dateModifiedButton->isEnabled());
+    connect(action, &QAction::triggered, this, &FileEditPage::renameToCaptureOrFileDate);
+}
+
+void FileEditPage::renameToDate(DateReader reader, DateReader fallback)
 {
     // The selected groups themselves in row order, which is the file order of their heads
     // (the list is built so): the plan then looks no head up by name, and no name is
@@ -641,7 +652,7 @@ void FileEditPage::renameToDate(DateReader reader)
     if (groups.isEmpty())
         return;
     const RenamePlan plan = planRenameToDate(m_folder.absolutePath(), groups, reader,
-                                             readSelectedDatePattern());
+                                             readSelectedDatePattern(), fallback);
     if (!plan.isValid()) {
         showMessage(plan.error);
         return;
@@ -660,7 +671,12 @@ bool FileEditPage::renameByPlan(const RenamePlan &plan)
         if (plan.oldNames.isEmpty())
             return false;
     }
-    return renameFiles(plan.oldNames, plan.newNames);
+    QStringList notes;
+    if (!plan.fromFallback.isEmpty()) {
+        for (const QString &name : plan.oldNames)
+            notes << (plan.fromFallback.contains(name) ? tr("(file date)") : QString());
+    }
+    return renameFiles(plan.oldNames, plan.newNames, notes);
 }
 
 void FileEditPage::appendText()

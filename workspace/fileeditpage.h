@@ -51,7 +51,9 @@ public:
     // The batch transaction: checks, previews ("Rename files"), renames in two phases,
     // rebuilds the lists and reports files that did not get their new names. True when
     // the user confirmed and the batch ran.
-    bool renameFiles(const QStringList &oldNames, const QStringList &newNames);
+    // notes, when given, are shown after the new names in the preview (never part of them).
+    bool renameFiles(const QStringList &oldNames, const QStringList &newNames,
+                     const QStringList &notes = {});
     // A planned batch through renameFiles. Names the plan left out are told first; when it
     // left out every name, nothing more happens. A plan that leaves out nothing runs even
     // when empty, so the user sees that no name qualified. True when the batch ran.
@@ -64,6 +66,10 @@ public:
     // Runs when the page is made and whenever it shows another folder. True when the user
     // chose to finish or roll back.
     bool offerRecovery();
+
+    // The "Capture Date, else File Date" rename's action, which the main window adds to
+    // its menu: wired to the page and enabled with the file-date rename.
+    void setRenameByCaptureOrFileDateAction(QAction *action);
 
 signals:
     // After every rebuild of the lists (a new folder included) and every selection change;
@@ -81,6 +87,7 @@ private slots:
     void editFilesChanged();
     void renameToDateFile();
     void renameToDateMeta();
+    void renameToCaptureOrFileDate();
     void appendText();
     void replaceText();
     void shiftTimeName();
@@ -104,7 +111,7 @@ protected:
 private:
     void refreshLists(int mode);
     void shareRoomBetweenLists();
-    void renameToDate(DateReader reader);
+    void renameToDate(DateReader reader, DateReader fallback = nullptr);
     // Renames a checked and confirmed batch with its record, rebuilds the lists, moves the
     // thumbnails along and reports failures.
     RenameBatchResult carryOut(const RenameBatch &batch);
@@ -112,10 +119,10 @@ private:
     // The selected work files in file order.
     QStringList selectedWorkFiles() const;
     // The heads of the selected unrenamed items in file order, each head's group (head
-    // first), and whether every head is a JPEG. Read from the items' data, never from
-    // their texts, so a name holding ":" stays one name.
+    // first), and whether every head has a capture-date reader. Read from the items' data,
+    // never from their texts, so a name holding ":" stays one name.
     void selectedUnrenamedFiles(QStringList &heads, QMap<QString, QStringList> &groups,
-                                bool &allJpeg) const;
+                                bool &allDated) const;
     QString singleSelectedFile() const;
 
     // Steps the two selection handlers share: the slideshow and rename-file rules.
@@ -124,6 +131,7 @@ private:
     QWidget *m_mainWindow;
     QAction *m_renameByFileDateAction;
     QAction *m_renameByExifDateAction;
+    QAction *m_renameByCaptureOrFileDateAction = nullptr;
     QAction *m_appendAction;
     QAction *m_searchReplaceAction;
     QAction *m_shiftAction;

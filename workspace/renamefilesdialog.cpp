@@ -7,14 +7,17 @@
 #include <QVBoxLayout>
 
 RenameFilesDialog::RenameFilesDialog(const QStringList &oldNames, const QStringList &newNames,
-                                     QWidget *parent)
+                                     QWidget *parent, const QStringList &notes)
     : QDialog(parent)
 {
     QStringList lines;
     const qsizetype count = qMin(oldNames.size(), newNames.size());
     lines.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        lines.append(oldNames.at(i) + QStringLiteral(" -> ") + newNames.at(i));
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString note = notes.value(i);
+        lines.append(oldNames.at(i) + QStringLiteral(" -> ") + newNames.at(i)
+                     + (note.isEmpty() ? QString() : QStringLiteral("  ") + note));
+    }
 
     auto *list = new QListWidget(this);
     list->setObjectName(QStringLiteral("previewList"));

@@ -8,7 +8,9 @@ class RenameFilesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // oldNames and newNames are parallel; one line per pair, in their order.
+    // oldNames and newNames are parallel; one line per pair, in their order. A note, where
+    // notes holds one for the pair, follows the new name after two blanks, in brackets of
+    // its own making: it tells how the name came about and is no part of it.
     RenameFilesDialog(const QStringList &oldNames, const QStringList &newNames,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, const QStringList &notes = {});
 };

@@ -45,6 +45,15 @@ bool tableDate(const QString &path, DateFields &date)
     return true;
 }
 
+// A fallback reader: every name starting with "fb" was made at noon of 1 May 2020.
+bool fallbackDate(const QString &path, DateFields &date)
+{
+    if (!QFileInfo(path).fileName().startsWith(QLatin1String("fb")))
+        return false;
+    date = {2020, 5, 1, 12, 0, 0};
+    return true;
+}
+
 QStringList skippedNames(const RenamePlan &plan)
 {
     QStringList names;
@@ -103,6 +112,7 @@ private slots:
     void renameToDate_data();
     void renameToDate();
     void renameToDateReadsHeadsInFolder();
+    void renameToDateWithFallback();
     void renameToDateLargeSelection_data();
     void renameToDateLargeSelection();
     void dateSuffix_data();
@@ -190,6 +200,26 @@ void tst_RenamePlan::renameToDate()
     QCOMPARE(plan.oldNames, error.isEmpty() ? oldNames : QStringList());
     QCOMPARE(plan.newNames, newNames);
     QVERIFY(plan.skipped.isEmpty());
+}
+
+// A head the reader cannot read takes the fallback's date, and its group is told apart; a
+// head that neither reads stops the plan, and without a fallback the first one does.
+void tst_RenamePlan::renameToDateWithFallback()
+{
+    const QList<QStringList> groups{{"IMG_0001.JPG"}, {"fb1.mov", "fb1.wav"}, {"fb2.png"}, {"IMG_0004.JPG"}};
+    RenamePlan plan = planRenameToDate(folderPath, groups, tableDate, builtIn, fallbackDate);
+    QVERIFY(plan.isValid());
+    QCOMPARE(plan.oldNames, (QStringList{"IMG_0001.JPG", "fb1.mov", "fb1.wav", "fb2.png", "IMG_0004.JPG"}));
+    QCOMPARE(plan.newNames, (QStringList{"2014.11.29-13.05.07.jpg", "2020.05.01-12.00.00a.mov", "2020.05.01-12.00.00a.wav",
+                                         "2020.05.01-12.00.00b.png", "2014.11.29-13.05.08.jpg"}));
+    QCOMPARE(plan.fromFallback, (QSet<QString>{"fb1.mov", "fb1.wav", "fb2.png"}));
+
+    plan = planRenameToDate(folderPath, groups, tableDate, builtIn);
+    QCOMPARE(plan.error, QStringLiteral("Date not found for fb1.mov"));
+    QVERIFY(plan.fromFallback.isEmpty());
+    plan = planRenameToDate(folderPath, groups + QList<QStringList>{{"nodate.png"}}, tableDate, builtIn, fallbackDate);
+    QCOMPARE(plan.error, QStringLiteral("Date not found for nodate.png"));
+    QVERIFY(plan.newNames.isEmpty());
 }
 
 void tst_RenamePlan::renameToDateReadsHeadsInFolder()

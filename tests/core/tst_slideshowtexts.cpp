@@ -92,6 +92,7 @@ void tst_SlideshowTexts::dateSource_data()
     QTest::newRow("another pattern of the list") << "2015.06.02-11.30.00-Rome.jpg" << true
                                                  << "2015-06-02 11:30:00" << 19;
     QTest::newRow("EXIF date") << "IMG_0001.jpg" << true << "2016-07-03 12:00:05" << -1;
+    QTest::newRow("raw file's EXIF date") << "DSC_0001.NEF" << true << "2016-07-03 12:00:05" << -1;
     QTest::newRow("file time") << "IMG_0002.jpg" << false << "2017-08-04 13:15:00" << -1;
 }
 
@@ -104,9 +105,11 @@ void tst_SlideshowTexts::dateSource()
     addDatePattern(QStringLiteral("YYMMDD_hhmmss"));
     writeSelectedDatePatternIndex(1);
     TempFolder folder;
-    const QByteArray content = withExif
-        ? ExifWriter::jpegHead(ExifWriter::photoBlock(QDateTime(QDate(2016, 7, 3), QTime(12, 0, 5))))
-        : QByteArray("no picture");
+    const ExifWriter::Block block = ExifWriter::photoBlock(QDateTime(QDate(2016, 7, 3), QTime(12, 0, 5)));
+    // A raw file is a TIFF file with the same EXIF IFDs.
+    const QByteArray content = !withExif ? QByteArray("no picture")
+        : name.endsWith(QLatin1String(".NEF")) ? ExifWriter::tiff(block)
+                                               : ExifWriter::jpegHead(block);
     QVERIFY(folder.add(name, QDateTime(QDate(2017, 8, 4), QTime(13, 15)), content));
 
     const SlideshowDate got = slideshowDate(name, folder.filePath(name));

@@ -6,6 +6,7 @@
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
+#include "tests/support/exifwriter.h"
 #include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -42,6 +45,7 @@ struct PageFixture
     QAction shift{QStringLiteral("Shift Time Name...")};
     QAction renameFile{QStringLiteral("Rename File...")};
     QAction slideshow{QStringLiteral("Slideshow")};
+    QAction byCaptureOrFileDate{QStringLiteral("Rename to Date Format - Capture Date, else File Date...")};
     std::unique_ptr<FileEditPage> page;
 
     explicit PageFixture(const QString &folder, const QString &startFile = {})
@@ -49,6 +53,7 @@ struct PageFixture
                                               &append, &searchReplace, &shift, &renameFile,
                                               &slideshow))
     {
+        page->setRenameByCaptureOrFileDateAction(&byCaptureOrFileDate);
     }
 
     template<typename T = QWidget>
@@ -194,6 +199,40 @@ QDateTime at(const QString &text)
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// Selects the items whose heads are named, alone.
+void selectHeads(QListWidget *list, const QStringList &heads)
+{
+    list->clearSelection();
+    for (int row = 0; row < list->count(); ++row) {
+        if (heads.contains(list->item(row)->data(Qt::UserRole).toStringList().value(0)))
+            list->item(row)->setSelected(true);
+    }
+}
+
+// A folder of a photographer's day, grouped by exact matching: a JPEG with its raw file,
+// a raw file alone, a phone video, an undated TIFF scan and a PNG (no capture-date reader).
+void addCameraDay(const TempFolder &folder)
+{
+    using namespace ExifWriter;
+    auto dated = [](const char *text) {
+        Block b;
+        b.exif = {ascii(kDateTimeOriginal, z(text))};
+        return b;
+    };
+    QVERIFY(folder.add("IMG_2.JPG", {}, jpegHead(dated("2021:06:05 07:08:09"))));
+    QVERIFY(folder.add("IMG_2.NEF", {}, tiff(dated("2021:06:05 07:08:09"))));
+    QVERIFY(folder.add("DSC_3.NEF", {}, tiff(dated("2021:06:05 07:08:10"))));
+    QVERIFY(folder.add("scan.tif", at("2020-01-02 03:04:05"), tiff(Block{})));
+    QVERIFY(folder.add("j.png", at("2020-01-02 03:04:06"), "not read"));
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    QVERIFY2(!ffmpeg.isEmpty(), "the video is made with ffmpeg (scripts/deps.sh --test)");
+    QCOMPARE(QProcess::execute(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "color=c=blue:s=32x32:r=10",
+                                        "-t", "0.1", "-movflags", "use_metadata_tags", "-metadata",
+                                        "com.apple.quicktime.creationdate=2019-07-04T18:30:12+0200",
+                                        folder.filePath("clip.mov")}),
+             0);
+}
+
 } // namespace
 
 class tst_FileEditPage : public QObject
@@ -241,6 +280,10 @@ private slots:
     void recoveryOnOpen();
     void undoLastBatch_data();
     void undoLastBatch();
+    void captureDateEnabling_data();
+    void captureDateEnabling();
+    void renameByCaptureDates();
+    void captureOrFileDate();
 };
 
 void tst_FileEditPage::initTestCase()
@@ -1178,5 +1221,83 @@ void tst_FileEditPage::undoLastBatch()
     QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "e.jpg"}));
 }
 
+void tst_FileEditPage::captureDateEnabling_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("heads");
+    QTest::addColumn<bool>("byCaptureDate");
+    QTest::addColumn<bool>("byCaptureOrFileDate");
+    QTest::newRow("nothing") << L{} << false << false;
+    QTest::newRow("JPEG with raw, raw alone, video") << L{"IMG_2.JPG", "DSC_3.NEF", "clip.mov"} << true << true;
+    // A reader that will find no date still enables: the rename then says so.
+    QTest::newRow("undated scan") << L{"scan.tif"} << true << true;
+    QTest::newRow("raw and PNG") << L{"DSC_3.NEF", "j.png"} << false << true;
+}
+
+// "Date Picture Taken" is for heads that all have a capture-date reader; the capture-or-
+// file-date rename for any heads, as the file-date rename.
+void tst_FileEditPage::captureDateEnabling()
+{
+    QFETCH(QStringList, heads);
+    QFETCH(bool, byCaptureDate);
+    QFETCH(bool, byCaptureOrFileDate);
+    TempFolder folder;
+    addCameraDay(folder);
+    PageFixture f(folder.path());
+    f.setGrouping(1);
+    selectHeads(f.unrenamed(), heads);
+    QCOMPARE(selectedTexts(f.unrenamed()).size(), heads.size());
+    QCOMPARE(f.byExifDate.isEnabled(), byCaptureDate);
+    QCOMPARE(f.byCaptureOrFileDate.isEnabled(), byCaptureOrFileDate);
+    QCOMPARE(f.byCaptureOrFileDate.isEnabled(), f.byFileDate.isEnabled());
+}
+
+void tst_FileEditPage::renameByCaptureDates()
+{
+    TempFolder folder;
+    addCameraDay(folder);
+    PageFixture f(folder.path());
+    f.setGrouping(1);
+
+    // An undated head stops the whole batch, as with JPEGs.
+    selectHeads(f.unrenamed(), {"DSC_3.NEF", "scan.tif"});
+    QString message;
+    bool plainBox = false;
+    DialogRun run = runWithDialogs([&] { f.byExifDate.trigger(); }, {answerMessage(message, plainBox)});
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(message, QStringLiteral("Date not found for scan.tif"));
+
+    selectHeads(f.unrenamed(), {"IMG_2.JPG", "DSC_3.NEF", "clip.mov"});
+    QStringList preview;
+    run = runWithDialogs([&] { f.byExifDate.trigger(); }, {answerPreview(preview, "okButton")});
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(preview, (QStringList{"clip.mov -> 2019.07.04-18.30.12.mov", "DSC_3.NEF -> 2021.06.05-07.08.10.nef",
+                                   "IMG_2.JPG -> 2021.06.05-07.08.09.jpg", "IMG_2.NEF -> 2021.06.05-07.08.09.nef"}));
+    QCOMPARE(folder.names(), (QStringList{"2019.07.04-18.30.12.mov", "2021.06.05-07.08.09.jpg", "2021.06.05-07.08.09.nef",
+                                          "2021.06.05-07.08.10.nef", "j.png", "scan.tif"}));
+}
+
+// The capture date where there is one, else the file time, which the preview marks; the
+// mark is no part of the new name.
+void tst_FileEditPage::captureOrFileDate()
+{
+    TempFolder folder;
+    addCameraDay(folder);
+    PageFixture f(folder.path());
+    f.setGrouping(1);
+    selectAll(f.unrenamed());
+    QStringList preview;
+    const DialogRun run = runWithDialogs([&] { f.byCaptureOrFileDate.trigger(); },
+                                         {answerPreview(preview, "okButton")});
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(preview, (QStringList{"clip.mov -> 2019.07.04-18.30.12.mov", "DSC_3.NEF -> 2021.06.05-07.08.10.nef",
+                                   "IMG_2.JPG -> 2021.06.05-07.08.09.jpg", "IMG_2.NEF -> 2021.06.05-07.08.09.nef",
+                                   "j.png -> 2020.01.02-03.04.06.png  (file date)",
+                                   "scan.tif -> 2020.01.02-03.04.05.tif  (file date)"}));
+    QCOMPARE(folder.names(), (QStringList{"2019.07.04-18.30.12.mov", "2020.01.02-03.04.05.tif", "2020.01.02-03.04.06.png",
+                                          "2021.06.05-07.08.09.jpg", "2021.06.05-07.08.09.nef", "2021.06.05-07.08.10.nef"}));
+}
+
 QTEST_MAIN(tst_FileEditPage)
+
 #include "tst_fileeditpage.moc"

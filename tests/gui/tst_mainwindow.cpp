@@ -149,6 +149,7 @@ void tst_MainWindow::menus_data()
     QTest::newRow("Edit") << "editMenu"
                           << QStringList{"Rename to Date Format - File Date Modified...",
                                          "Rename to Date Format - EXIF Date Picture Taken...",
+                                         "Rename to Date Format - Capture Date, else File Date...",
                                          "-",
                                          "Convert Files Date Pattern...",
                                          "-",

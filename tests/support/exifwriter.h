@@ -258,6 +258,23 @@ inline QByteArray rawTiff(quint32 size, const QList<RawIfd> &ifds, quint32 ifd0 
     return out.left(qsizetype(size));
 }
 
+// A TIFF file as a raw camera writes it when its IFDs lie far in: IFD 0 at ifd0 (with an
+// Orientation of 6 and the EXIF pointer), the EXIF IFD at exifAt with the date at
+// exifAt + 64, in a file of size bytes (zeros elsewhere). magic replaces the bytes 2 and 3
+// (raw formats' own magic numbers), when given.
+inline QByteArray farExifTiff(quint32 size, quint32 ifd0, quint32 exifAt, const QByteArray &date,
+                              const QByteArray &magic = {}, bool bigEndian = false)
+{
+    QByteArray out = rawTiff(size, {{ifd0, {RawEntry{kOrientation, Short, 1, bigEndian ? 6u << 16 : 6u},
+                                            pointer(kExifPointer, exifAt)}},
+                                    {exifAt, {RawEntry{kDateTimeOriginal, Ascii, quint32(date.size()), exifAt + 64}}}},
+                             ifd0, bigEndian);
+    out.replace(qsizetype(exifAt + 64), date.size(), date);
+    if (!magic.isEmpty())
+        out.replace(2, 2, magic);
+    return out.left(qsizetype(size));
+}
+
 // The hostile blocks: each small, each a structure some EXIF parser once spent far too long
 // on.
 

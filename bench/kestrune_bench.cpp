@@ -165,9 +165,5 @@ int main(int argc, char *argv[])
         QTemporaryDir base;
         hostileFigures(base.path());
     }
-    {
-        QTemporaryDir base;
-        captureDateFigures(base.path());
-    }
     return 0;
 }

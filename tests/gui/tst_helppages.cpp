@@ -76,6 +76,17 @@ bool makeFile(const QString &path)
     return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) && file.write("<p>") == 3;
 }
 
+// A dialog step that notes a message box's text in shown and closes it.
+DialogStep okMessageBox(QString &shown)
+{
+    return [&shown](QWidget *d) {
+        if (auto *box = qobject_cast<QMessageBox *>(d)) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    };
+}
+
 bool browserStarts = true;
 QList<QUrl> browserAsked;
 bool fakeBrowser(const QUrl &url)
@@ -347,12 +358,7 @@ void tst_HelpPages::userIsToldWhenPageCannotShow()
     browserStarts = starts;
 
     QString shown;
-    ModalDriver driver({[&](QWidget *d) {
-        if (auto *box = qobject_cast<QMessageBox *>(d)) {
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    }});
+    ModalDriver driver({okMessageBox(shown)});
     openHelpPage(QStringLiteral("general-info"));
 
     const QUrl url = helpPageUrl(QStringLiteral("general-info"));
@@ -404,12 +410,7 @@ void tst_HelpPages::xdgOpenAnswers()
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
 
     QString shown;
-    ModalDriver driver({[&](QWidget *d) {
-        if (auto *box = qobject_cast<QMessageBox *>(d)) {
-            shown = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    }});
+    ModalDriver driver({okMessageBox(shown)});
     openHelpPage(QStringLiteral("general-info"));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(asked); }, 5000));
     if (told)

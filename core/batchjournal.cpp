@@ -6,8 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -144,6 +146,35 @@ bool removeFile(const QString &path)
 #endif
 }
 
+// Every completed batch has a record of its own, numbered in the order they were made:
+// keeping one more, or dropping the last, never rewrites the others, however large the
+// batches of a folder grow.
+QString completedRecordPath(const QString &folderPath, qint64 number)
+{
+    return recordPath(folderPath, "done") + QLatin1Char('.') + QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0'));
+}
+
+qint64 completedRecordNumber(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLongLong();
+}
+
+// The folder's completed records, oldest first.
+QList<QString> completedRecordPaths(const QString &folderPath)
+{
+    const QString prefix = QFileInfo(recordPath(folderPath, "done")).fileName() + QLatin1Char('.');
+    QList<QString> paths;
+    const QDir records(batchJournalFolder());
+    for (const QString &name : records.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        const QString number = name.mid(prefix.size());
+        bool ok = false;
+        if (number.size() == 10 && number.toLongLong(&ok) > 0 && ok)
+            paths.append(records.filePath(name));
+    }
+    std::sort(paths.begin(), paths.end()); // the numbers are zero-padded
+    return paths;
+}
+
 } // namespace
 
 QString batchJournalFolder()
@@ -247,30 +278,29 @@ bool recordCompletedBatch(const JournalBatch &batch, QString *reason)
 {
     if (batch.entries.isEmpty())
         return true;
-    const QString path = recordPath(batch.folderPath, "done");
-    QList<JournalBatch> batches = readRecord(path, batch.folderPath).value_or(QList<JournalBatch>());
-    batches.append(batch);
-    if (batches.size() > completedBatchLimit)
-        batches.remove(0, batches.size() - completedBatchLimit);
-    return writeDurably(path, encodeJournal(batches), reason);
+    QList<QString> kept = completedRecordPaths(batch.folderPath);
+    const qint64 next = kept.isEmpty() ? 1 : completedRecordNumber(kept.last()) + 1;
+    if (!writeDurably(completedRecordPath(batch.folderPath, next), encodeJournal({batch}), reason))
+        return false;
+    kept.append(completedRecordPath(batch.folderPath, next));
+    while (kept.size() > completedBatchLimit)
+        removeFile(kept.takeFirst());
+    return true;
 }
 
 std::optional<JournalBatch> lastCompletedBatch(const QString &folderPath)
 {
-    const std::optional<QList<JournalBatch>> batches = readRecord(recordPath(folderPath, "done"), folderPath);
-    if (!batches || batches->isEmpty())
+    const QList<QString> kept = completedRecordPaths(folderPath);
+    if (kept.isEmpty())
         return std::nullopt;
-    return batches->last();
+    const std::optional<QList<JournalBatch>> batches = readRecord(kept.last(), folderPath);
+    if (!batches || batches->size() != 1)
+        return std::nullopt;
+    return batches->first();
 }
 
 bool dropLastCompletedBatch(const QString &folderPath)
 {
-    const QString path = recordPath(folderPath, "done");
-    std::optional<QList<JournalBatch>> batches = readRecord(path, folderPath);
-    if (!batches || batches->isEmpty())
-        return true;
-    batches->removeLast();
-    if (batches->isEmpty())
-        return removeFile(path);
-    return writeDurably(path, encodeJournal(*batches), nullptr);
+    const QList<QString> kept = completedRecordPaths(folderPath);
+    return kept.isEmpty() || removeFile(kept.last());
 }

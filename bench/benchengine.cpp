@@ -126,6 +126,10 @@ QString freshFolder(const QString &path, int n, JpegKind kind)
                 return {};
         }
     }
+    // On the disk before anything is timed, as a user's photos usually are: otherwise the
+    // first fsync of a batch's record pays for writing back all that was just made here
+    // (on ext4 a journal commit waits for the dirty data it orders).
+    ::sync();
     warm(path);
     return path;
 }

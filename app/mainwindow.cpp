@@ -211,7 +211,7 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
                               shiftAction, renameFileAction, slideshowAction);
     m_page->setRenameByCaptureOrFileDateAction(renameByCaptureOrFileDateAction);
     setCentralWidget(m_page);
-    connect(undoBatchAction, &QAction::triggered, m_page, &FileEditPage::undoLastBatch);
+    m_page->setUndoBatchAction(undoBatchAction);
     setWindowTitle(Kestrune::displayName);
 
     m_folderLabel = new ElidedLabel(this);

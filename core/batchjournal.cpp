@@ -299,6 +299,11 @@ std::optional<JournalBatch> lastCompletedBatch(const QString &folderPath)
     return batches->first();
 }
 
+bool hasCompletedBatch(const QString &folderPath)
+{
+    return !completedRecordPaths(folderPath).isEmpty();
+}
+
 bool dropLastCompletedBatch(const QString &folderPath)
 {
     const QList<QString> kept = completedRecordPaths(folderPath);

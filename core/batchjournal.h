@@ -59,5 +59,7 @@ bool removeRunningBatch(const QString &folderPath);
 inline constexpr int completedBatchLimit = 20;
 bool recordCompletedBatch(const JournalBatch &batch, QString *reason = nullptr);
 std::optional<JournalBatch> lastCompletedBatch(const QString &folderPath);
+// Whether the folder has a completed batch on record, without reading it.
+bool hasCompletedBatch(const QString &folderPath);
 // Forgets the last completed batch, once it has been undone.
 bool dropLastCompletedBatch(const QString &folderPath);

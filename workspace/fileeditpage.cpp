@@ -424,6 +424,8 @@ void FileEditPage::refreshLists(int mode)
 
     // Other names (a new folder, a grouping, a rename) may need other widths.
     shareRoomBetweenLists();
+    // Another folder has other batches to undo.
+    updateUndoAction();
 
     // The rebuild left no selection; the handlers were held back while the lists were
     // filled, so they see the empty selections now, once each.
@@ -585,13 +587,12 @@ bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &n
     // Whatever was renamed can be undone, also after a restart.
     const RenameBatchResult result = carryOut(batch);
     recordCompletedBatch(RenameBatch::completedPart(batch, result));
+    updateUndoAction();
     return true;
 }
 
 RenameBatchResult FileEditPage::carryOut(const RenameBatch &batch)
 {
-    const QStringList &oldNames = batch.oldNames();
-    const QStringList &newNames = batch.newNames();
     // Keeps the thumbnail list from opening files while they change names.
     m_imageSelectionView->setFiles({});
     const RenameBatchResult result = batch.execute({}, true);
@@ -625,6 +626,21 @@ void FileEditPage::renameToDateMeta()
 void FileEditPage::renameToCaptureOrFileDate()
 {
     renameToDate(captureDate, fileModifiedDate);
+}
+
+void FileEditPage::setUndoBatchAction(QAction *action)
+{
+    m_undoBatchAction = action;
+    if (!action)
+        return;
+    connect(action, &QAction::triggered, this, &FileEditPage::undoLastBatch);
+    updateUndoAction();
+}
+
+void FileEditPage::updateUndoAction()
+{
+    if (m_undoBatchAction)
+        m_undoBatchAction->setEnabled(hasCompletedBatch(m_folder.absolutePath()));
 }
 
 void FileEditPage::setRenameByCaptureOrFileDateAction(QAction *action)
@@ -873,6 +889,7 @@ bool FileEditPage::offerRecovery()
                 done.entries.append(JournalEntry{item.entry.oldName, QString(), item.entry.newName, false, 0});
         }
         recordCompletedBatch(done);
+        updateUndoAction();
     }
     if (!result.succeeded()) {
         showRenameFailures(result);
@@ -926,4 +943,5 @@ void FileEditPage::undoLastBatch()
         }
         recordCompletedBatch(rest);
     }
+    updateUndoAction();
 }

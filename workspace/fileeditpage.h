@@ -70,6 +70,9 @@ public:
     // The "Capture Date, else File Date" rename's action, which the main window adds to
     // its menu: wired to the page and enabled with the file-date rename.
     void setRenameByCaptureOrFileDateAction(QAction *action);
+    // The "Undo last batch" action, which the main window adds to its menu: wired to
+    // undoLastBatch and enabled while the folder has a completed batch on record.
+    void setUndoBatchAction(QAction *action);
 
 signals:
     // After every rebuild of the lists (a new folder included) and every selection change;
@@ -111,6 +114,7 @@ protected:
 private:
     void refreshLists(int mode);
     void shareRoomBetweenLists();
+    void updateUndoAction();
     void renameToDate(DateReader reader, DateReader fallback = nullptr);
     // Renames a checked and confirmed batch with its record, rebuilds the lists, moves the
     // thumbnails along and reports failures.
@@ -132,6 +136,7 @@ private:
     QAction *m_renameByFileDateAction;
     QAction *m_renameByExifDateAction;
     QAction *m_renameByCaptureOrFileDateAction = nullptr;
+    QAction *m_undoBatchAction = nullptr;
     QAction *m_appendAction;
     QAction *m_searchReplaceAction;
     QAction *m_shiftAction;

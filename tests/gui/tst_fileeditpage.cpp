@@ -1158,7 +1158,6 @@ void tst_FileEditPage::recoveryOnOpen()
 
 void tst_FileEditPage::undoLastBatch_data()
 {
-    using L = QStringList;
     QTest::addColumn<QString>("change"); // made to the folder between the batch and its undo
     QTest::addColumn<bool>("restart");   // a new page, as after a restart, does the undo
     QTest::addColumn<QString>("message"); // empty: the preview comes up and the batch is undone
@@ -1181,9 +1180,13 @@ void tst_FileEditPage::undoLastBatch()
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "e.jpg"})
         QVERIFY(folder.add(QLatin1String(name), {}, name));
     auto f = std::make_unique<PageFixture>(folder.path());
+    QAction undo; // as the Edit menu's: enabled while there is a batch to undo
+    f->page->setUndoBatchAction(&undo);
+    QVERIFY(!undo.isEnabled());
     QStringList preview;
     // An earlier batch, then the one to undo: a swap and a plain rename.
     runWithDialogs([&] { f->page->renameFiles({"e.jpg"}, {"f.jpg"}); }, {answerPreview(preview, "okButton")});
+    QVERIFY(undo.isEnabled());
     const DialogRun batch = runWithDialogs([&] { f->page->renameFiles({"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg", "d.jpg"}); },
                                            {answerPreview(preview, "okButton")});
     QCOMPARE(batch.unexpected(), QStringList());
@@ -1194,8 +1197,10 @@ void tst_FileEditPage::undoLastBatch()
         QVERIFY(folder.add("c.jpg", {}, "new"));
     else if (change == QLatin1String("forget"))
         QVERIFY(dropLastCompletedBatch(folder.path()) && dropLastCompletedBatch(folder.path()));
-    if (restart)
+    if (restart) {
         f = std::make_unique<PageFixture>(folder.path());
+        f->page->setUndoBatchAction(&undo);
+    }
     const QStringList before = folder.names();
 
     QString shown;
@@ -1219,6 +1224,7 @@ void tst_FileEditPage::undoLastBatch()
     QCOMPARE(second.unexpected(), QStringList());
     QCOMPARE(preview, QStringList{"f.jpg -> e.jpg"});
     QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "e.jpg"}));
+    QVERIFY(!undo.isEnabled()); // nothing is left to undo
 }
 
 void tst_FileEditPage::captureDateEnabling_data()

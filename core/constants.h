@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QStringView>
 
 namespace Kestrune {
 
@@ -21,5 +22,12 @@ inline constexpr QLatin1StringView displayName{"Kestrune"};
 
 // While a batch runs, every file of it carries this suffix after its old name.
 inline constexpr QLatin1StringView temporarySuffix{".KestruneTmp"};
+
+// A name an interrupted batch left behind: a name followed by the temporary suffix. Such
+// a file is no file of the user's until the batch is finished or rolled back.
+inline bool isLeftoverName(QStringView name)
+{
+    return name.size() > temporarySuffix.size() && name.endsWith(temporarySuffix);
+}
 
 } // namespace Kestrune

@@ -1,6 +1,7 @@
 // File order, listing a folder, and grouping companion files behind their JPEG.
 #include "core/fileorder.h"
 
+#include "core/constants.h"
 #include "core/datepattern.h"
 #include "core/filename.h"
 #include "core/mediakinds.h"
@@ -198,6 +199,8 @@ FolderLists sortIntoLists(QStringList names, const QString &pattern, int groupin
     FolderLists lists;
     QStringList unrenamed;
     for (const QString &name : std::as_const(names)) {
+        if (Kestrune::isLeftoverName(name))
+            continue;
         DateFields date;
         if (parseDateName(name, pattern, date))
             lists.workFiles.append(name);

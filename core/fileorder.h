@@ -46,7 +46,8 @@ QList<QStringList> groupFiles(const QStringList &items, int mode);
 QString groupText(const QStringList &group);
 
 // A folder's names sorted into work files (names that start with a date in the pattern)
-// and unrenamed groups, both in file order.
+// and unrenamed groups, both in file order. Names an interrupted batch left behind
+// (Kestrune::isLeftoverName) belong to neither.
 struct FolderLists
 {
     QStringList workFiles;

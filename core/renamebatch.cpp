@@ -882,8 +882,7 @@ RecoveryPlan planRecovery(const QString &folderPath)
         }
     }
     for (const QString &name : listed) {
-        if (name.endsWith(Kestrune::temporarySuffix) && name.size() > Kestrune::temporarySuffix.size()
-            && !explained.contains(name))
+        if (Kestrune::isLeftoverName(name) && !explained.contains(name))
             plan.leftovers << name;
     }
     plan.leftovers.sort();

@@ -12,7 +12,6 @@
 #include "slideshow/imageselectionview.h"
 #include "slideshow/slideshow.h"
 #include "core/batchjournal.h"
-#include "core/constants.h"
 #include "workspace/batchrecoverydialog.h"
 #include "workspace/renamefilesdialog.h"
 #include "workspace/replacetextdialog.h"
@@ -399,12 +398,8 @@ void FileEditPage::shareRoomBetweenLists()
 void FileEditPage::refreshLists(int mode)
 {
     // One look at the pattern per rebuild: every name of one rebuild is read alike.
-    // What an interrupted batch left under temporary names is no file of the user's.
-    QStringList names = listFolderFiles(m_folder.absolutePath());
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString &name) { return name.endsWith(Kestrune::temporarySuffix); }),
-                names.end());
-    FolderLists lists = sortIntoLists(names, readSelectedDatePattern(), mode);
+    FolderLists lists =
+        sortIntoLists(listFolderFiles(m_folder.absolutePath()), readSelectedDatePattern(), mode);
     m_unrenamedItems = std::move(lists.unrenamed);
     m_workFiles = std::move(lists.workFiles);
 

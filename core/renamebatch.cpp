@@ -335,19 +335,6 @@ int FolderRenamer::nameLimit() const
     return folderNameLimit(m_folderPath);
 }
 
-namespace {
-
-// A name that stays inside the folder: a separator would move the file elsewhere, and
-// an embedded NUL would cut the path short and name another file.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator())
-           && !name.contains(QChar(0));
-}
-
-} // namespace
-
 QString NameClash::message() const
 {
     if (!reason.isEmpty())

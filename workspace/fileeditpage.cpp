@@ -12,6 +12,7 @@
 #include "slideshow/imageselectionview.h"
 #include "slideshow/slideshow.h"
 #include "core/batchjournal.h"
+#include "core/batchrecovery.h"
 #include "workspace/batchrecoverydialog.h"
 #include "workspace/renamefilesdialog.h"
 #include "workspace/replacetextdialog.h"

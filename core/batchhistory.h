@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/batchjournal.h"
+#include "core/batchrecovery.h"
 #include "core/renamebatch.h"
 
 #include <QSet>

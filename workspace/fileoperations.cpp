@@ -3,7 +3,10 @@
 #include "common/texteditdialog.h"
 #include "core/batchhistory.h"
 #include "core/batchjournal.h"
+#include "core/batchrecovery.h"
+#include "core/filename.h"
 #include "core/folderlisting.h"
+#include "core/norename.h"
 #include "core/renamebatch.h"
 #include "core/renameplan.h"
 #include "core/settings.h"
@@ -49,22 +52,22 @@ void showRenameFailures(const RenameBatchResult &result)
 }
 
 // Why a name typed into "Rename File" cannot be given within the folder, or empty text.
-// A name with a folder part would move the file elsewhere (or, for "." and "..", name a
-// folder), and a NUL would cut the path short and name another file than the one typed.
 QString singleNameProblem(const QString &newName)
 {
-    if (newName.isEmpty())
+    switch (fileNameProblem(newName)) {
+    case FileNameProblem::None:
+        break;
+    case FileNameProblem::Empty:
         return FileOperations::tr("the new name is empty.");
-    if (newName == QLatin1String(".") || newName == QLatin1String(".."))
+    case FileNameProblem::Dot:
         return FileOperations::tr("\"%1\" names a folder, not a file.").arg(newName);
-    if (newName.contains(QLatin1Char('/')))
-        return FileOperations::tr("a file name can't contain \"/\"; Rename File doesn't move files "
-                                  "to another folder.");
-    if (newName.contains(QDir::separator()))
+    case FileNameProblem::Separator:
         return FileOperations::tr("a file name can't contain \"%1\"; Rename File doesn't move "
-                                  "files to another folder.").arg(QDir::separator());
-    if (newName.contains(QChar(0)))
+                                  "files to another folder.")
+            .arg(newName.contains(QLatin1Char('/')) ? QLatin1Char('/') : QDir::separator());
+    case FileNameProblem::Nul:
         return FileOperations::tr("a file name can't contain a NUL character.");
+    }
     return QString();
 }
 

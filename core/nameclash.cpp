@@ -2,19 +2,12 @@
 #include "core/nameclash.h"
 
 #include "core/constants.h"
+#include "core/filename.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QDir::separator())
-           && !name.contains(QChar(0));
-}
 
 QString NameClash::message() const
 {

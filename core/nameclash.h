@@ -6,11 +6,6 @@
 
 #include <optional>
 
-// A name that stays inside the folder: not empty, not "." or "..", no separator (which
-// would move the file elsewhere) and no NUL (which would cut the path short and name
-// another file).
-bool isPlainFileName(const QString &name);
-
 // Why a planned batch cannot start.
 struct NameClash
 {

@@ -1,8 +1,8 @@
 // The workspace page: the two lists, their selection rules, and every rename of their files.
 #include "workspace/fileeditpage.h"
 
-#include "commands/slideshowexecute.h"
 #include "common/helppage.h"
+#include "common/screens.h"
 #include "common/texteditdialog.h"
 #include "core/fileorder.h"
 #include "core/renamebatch.h"

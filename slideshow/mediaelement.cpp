@@ -2,6 +2,7 @@
 #include "slideshow/mediaelement.h"
 
 #include "commands/slideshowexecute.h"
+#include "common/screens.h"
 #include "core/mediakinds.h"
 #include "core/settings.h"
 #include "core/viewerselection.h"
@@ -10,8 +11,7 @@
 #include "slideshow/imageelement.h"
 #include "slideshow/slideshow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -61,10 +61,7 @@ int playMedia(const QString &path, bool isVideo)
 {
     if (FullScreenWindow *window = slideshowWindow())
         window->hide();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const int index = slideshowScreen();
-    const QScreen *screen = index >= 0 && index < screens.size() ? screens.at(index) : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
+    const QRect area = screenGeometryAt(slideshowScreen());
     return Play(playerCallback, path, area.x(), area.y(), area.width(), area.height(), isVideo);
 }
 

@@ -2,6 +2,7 @@
 #include "slideshow/slideshow.h"
 
 #include "commands/slideshowexecute.h"
+#include "common/screens.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
 #include "core/slideshownavigation.h"
@@ -10,9 +11,8 @@
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
 
-#include <QGuiApplication>
+#include <QEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -138,9 +138,9 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     if (mainWindow)
         mainWindow->setEnabled(false);
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const QScreen *shown = screen >= 0 && screen < screens.size() ? screens.at(screen) : QGuiApplication::primaryScreen();
-    const QRect geometry = shown ? shown->geometry() : QRect(0, 0, 1, 1);
+    QRect geometry = screenGeometryAt(screen);
+    if (geometry.isEmpty())
+        geometry = QRect(0, 0, 1, 1);
     s->screenSize = geometry.size();
     if (!s->window)
         s->window = std::make_unique<FullScreenWindow>();

@@ -1,8 +1,8 @@
 // The workspace page: the two lists, their selection rules, and every rename of their files.
 #include "workspace/fileeditpage.h"
 
-#include "commands/slideshowexecute.h"
 #include "common/helppage.h"
+#include "common/screens.h"
 #include "common/texteditdialog.h"
 #include "core/fileorder.h"
 #include "core/renamebatch.h"
@@ -12,6 +12,7 @@
 #include "slideshow/imageselectionview.h"
 #include "slideshow/slideshow.h"
 #include "core/batchjournal.h"
+#include "core/batchrecovery.h"
 #include "workspace/batchrecoverydialog.h"
 #include "workspace/renamefilesdialog.h"
 #include "workspace/replacetextdialog.h"

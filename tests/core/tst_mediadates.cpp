@@ -1,6 +1,7 @@
 // Capture dates of raw and TIFF files, HEIF pictures and videos, found by their content.
 #include "core/capturedate.h"
 #include "tests/support/exifwriter.h"
+#include "tests/support/localzone.h"
 #include "tests/support/tempfolder.h"
 
 #include <QElapsedTimer>
@@ -92,12 +93,6 @@ QByteArray rafFile(const QByteArray &jpeg)
     return header + be32(100) + QByteArray(12, '\0') + jpeg;
 }
 
-void setTimeZone(const QByteArray &zone)
-{
-    qputenv("TZ", zone);
-    tzset();
-}
-
 QString tool(const char *name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -110,7 +105,6 @@ class tst_MediaDates : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void stillPictures_data();
     void stillPictures();
@@ -125,12 +119,10 @@ private slots:
 
 private:
     TempFolder m_videos;
-    QByteArray m_zone;
 };
 
 void tst_MediaDates::initTestCase()
 {
-    m_zone = qgetenv("TZ");
     const QString ffmpeg = tool("ffmpeg");
     QVERIFY2(!ffmpeg.isEmpty(), "the video cases make their videos with ffmpeg (scripts/deps.sh --test)");
     const QStringList source{"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=32x32:r=10", "-t", "0.1"};
@@ -154,12 +146,6 @@ void tst_MediaDates::initTestCase()
     for (const auto &video : videos) {
         QCOMPARE(QProcess::execute(ffmpeg, source + video.options + QStringList{m_videos.filePath(video.name)}), 0);
     }
-}
-
-void tst_MediaDates::cleanupTestCase()
-{
-    m_zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", m_zone);
-    tzset();
 }
 
 void tst_MediaDates::stillPictures_data()
@@ -252,7 +238,7 @@ void tst_MediaDates::videos()
     QFETCH(QString, zone);
     QFETCH(QString, name);
     QFETCH(QString, date);
-    setTimeZone(zone.toLatin1());
+    const LocalZone local(zone.toLatin1());
     QCOMPARE(captureDateText(m_videos.filePath(name)), date);
 }
 
@@ -315,7 +301,7 @@ void tst_MediaDates::hostileFiles()
     QFETCH(QString, name);
     QFETCH(QByteArray, file);
     QFETCH(QString, date);
-    setTimeZone("UTC");
+    const LocalZone utc("UTC");
     TempFolder folder;
     QVERIFY(folder.add(name, {}, file));
     QElapsedTimer timer;

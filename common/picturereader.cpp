@@ -4,6 +4,7 @@
 #include "core/appdir.h"
 #include "core/capturedate.h"
 #include "core/filepath.h"
+#include "core/jpegscans.h"
 #include "core/mediakinds.h"
 
 #include <QBuffer>
@@ -111,7 +112,7 @@ bool isComplete(const QByteArray &jpeg)
 template <typename SizeServes>
 QImage readThumbnail(const QByteArray &bytes, const QSize &stored, SizeServes sizeServes)
 {
-    if (!isComplete(bytes) || stored.isEmpty())
+    if (!isComplete(bytes) || stored.isEmpty() || hasTooManyJpegScans(bytes))
         return {};
     QBuffer buffer;
     buffer.setData(bytes);
@@ -196,6 +197,10 @@ Picture readPicture(const QString &path, const PictureRequest &request)
         if (qint64(stored.width()) * stored.height() > maximumPixels)
             return failed(picture, Picture::Failure::TooLarge);
     }
+    // Qt's reader takes every scan a file holds, at a pass over the picture each: a file
+    // of more scans than any encoder writes is refused before it is decoded.
+    if (isJpegFormat(reader.format()) && hasTooManyJpegScans(int(file.handle())))
+        return failed(picture, Picture::Failure::CannotDecode);
     if (reader.format() == "gif"
         && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, file.size() * gifPixelsPerByte))
         return failed(picture, Picture::Failure::TooLarge);

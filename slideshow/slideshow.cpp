@@ -198,6 +198,18 @@ void showPreviousElement()
         move(s, [s] { s->navigation.previous(); });
 }
 
+void showFirstElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.first(); });
+}
+
+void showLastElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.last(); });
+}
+
 void stopSlideshow()
 {
     SlideshowSession::State *s = SlideshowAccess::running();

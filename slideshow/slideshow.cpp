@@ -6,6 +6,7 @@
 #include "core/folderlisting.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
+#include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
@@ -35,7 +36,15 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (m_window && m_window->isVisible())
-                QTimer::singleShot(0, m_window, [window = m_window] { window->present(); });
+                QTimer::singleShot(0, m_window, [window = m_window] {
+                    // present() raises a window only as it appears, and a Wayland client
+                    // raises none of its windows: the window appears anew, over the main one.
+                    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                        window->hide();
+                    window->present();
+                    window->raise();
+                    window->activateWindow();
+                });
             deleteLater();
         }
         return false;
@@ -133,6 +142,8 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     if (!s || s->running)
         return;
     s->running = true;
+    // A sound the last slideshow left loaded (Escape pauses it) is not this one's to offer.
+    StopPlayback();
     s->screen = screen;
     s->mainWindow = mainWindow;
     if (mainWindow)

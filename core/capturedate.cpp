@@ -349,8 +349,10 @@ ExifInfo readExif(FileWindow &window, Container container, bool withThumbnail)
     if (turnsByExif)
         info.orientation = orientation(data.get());
     info.position = gpsPosition(data.get());
-    if (withThumbnail)
+    if (withThumbnail) { // the full reading, readExifInfo's; the date readers want speed
         info.thumbnail = embeddedThumbnail(data.get());
+        info.camera = cameraInfoFromExif(data.get());
+    }
     return info;
 }
 

@@ -4,6 +4,7 @@
 //   fuzz_seeds <samples folder> fuzz/corpus
 #include "tests/support/exifwriter.h"
 #include "tests/support/mediawriter.h"
+#include "tests/support/testpictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -164,6 +165,10 @@ int main(int argc, char *argv[])
     write("picture", QStringLiteral("turned-with-thumbnail.jpg"),
           withExif(jpeg, photoBlock(date, 6, encoded(picture(40, 30), "jpg"))));
     write("picture", QStringLiteral("plain.jpg"), jpeg);
+    // A progressive JPEG, and one whose last scan is repeated past what a decoder takes.
+    const QByteArray progressive = TestPictures::progressiveJpeg(picture(160, 120), 90);
+    write("picture", QStringLiteral("progressive.jpg"), progressive);
+    write("picture", QStringLiteral("progressive-scans-repeated.jpg"), TestPictures::scanBomb(progressive, 120));
     for (const char *name : {"Pentax.jpg", "Kodak_CX7530.jpg"}) {
         QFile file(samples.filePath(QLatin1String(name)));
         if (file.open(QIODevice::ReadOnly))

@@ -54,8 +54,6 @@ Container containerOf(const unsigned char *start, size_t length)
         return Container::Tiff;
     if (length >= 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "AVI ", 4) == 0)
         return Container::Avi;
-    if (isMpegTransportStream(start, length))
-        return Container::Mpegts;
     if (length >= 4 && std::memcmp(start, "\x1A\x45\xDF\xA3", 4) == 0)
         return Container::Video; // Matroska and WebM
     if (length >= 12) {
@@ -70,6 +68,10 @@ Container containerOf(const unsigned char *start, size_t length)
                 return Container::Video;
         }
     }
+    // Last: two sync bytes 188 or 192 bytes apart are all a transport stream shows, and a
+    // QuickTime file's first box may start with the same byte.
+    if (isMpegTransportStream(start, length))
+        return Container::Mpegts;
     return Container::Unknown;
 }
 

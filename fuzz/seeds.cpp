@@ -138,7 +138,13 @@ int main(int argc, char *argv[])
         ifd0.ifd0 = {integer(kOrientation, Short, 6)};
         Block exifAsIfd0;
         exifAsIfd0.ifd0 = {dateTimeOriginal(date)};
-        write("media", QStringLiteral("cr3"), cr3File(tiff(ifd0), tiff(exifAsIfd0), true));
+        Block gpsAsIfd0;
+        gpsAsIfd0.ifd0 = {ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0), ascii(kLongitudeRef, z("E")),
+                          coordinate(kLongitude, 9, 3, 0)};
+        const QByteArray cr3 = cr3File(tiff(ifd0), tiff(exifAsIfd0), true, tiff(gpsAsIfd0));
+        write("media", QStringLiteral("cr3"), cr3);
+        // The one parse reads all three of its blocks.
+        write("exif", QStringLiteral("cr3"), cr3);
         write("media", QStringLiteral("sony-raw"), sonyRaw(false, 140000));
         write("media", QStringLiteral("avi-ctime"), aviFile("TUE OCT 27 12:14:00 2009\n\0"));
         write("media", QStringLiteral("avi-exif"), aviFile("2009:10:27 12:14:00"));

@@ -90,6 +90,7 @@ private slots:
     void stillPictures_data();
     void stillPictures();
     void encodedHeic();
+    void cr3Position();
     void videos_data();
     void videos();
     void hostileFiles_data();
@@ -208,6 +209,28 @@ void tst_MediaDates::encodedHeic()
         QSKIP("heif-enc cannot encode here (no HEVC encoder plugin)");
     QCOMPARE(captureDateText(heic), QStringLiteral("2022-08-14 14:12:31"));
     QCOMPARE(readExifInfo(heic).orientation, 0);
+}
+
+// A CR3 keeps its GPS IFD in a block of its own, where its entries stand in IFD 0.
+void tst_MediaDates::cr3Position()
+{
+    Block ifd0;
+    ifd0.ifd0 = {integer(kOrientation, Short, 8)};
+    Block exif;
+    exif.ifd0 = {ascii(kDateTimeOriginal, z("2021:06:05 07:08:09"))};
+    Block gps;
+    gps.ifd0 = {ascii(kLatitudeRef, z("S")), coordinate(kLatitude, 33, 51, 545, 10), ascii(kLongitudeRef, z("W")),
+                coordinate(kLongitude, 151, 12, 0)};
+    TempFolder folder;
+    QVERIFY(folder.add(QStringLiteral("p.cr3"), {}, cr3File(tiff(ifd0), tiff(exif), false, tiff(gps))));
+    const ExifInfo info = readExifInfo(folder.filePath(QStringLiteral("p.cr3")));
+    QVERIFY(info.dateTimeOriginal);
+    QCOMPARE(dateText(*info.dateTimeOriginal), QStringLiteral("2021-06-05 07:08:09"));
+    QCOMPARE(info.orientation, 270);
+    QVERIFY(info.position);
+    QCOMPARE(QString::number(info.position->latitude, 'f', 6), QStringLiteral("-33.865139"));
+    QCOMPARE(QString::number(info.position->longitude, 'f', 6), QStringLiteral("-151.200000"));
+    QVERIFY(info.thumbnail.isEmpty());
 }
 
 void tst_MediaDates::videos_data()

@@ -80,6 +80,15 @@ extern "C" int unlink(const char *path)
     return real(path);
 }
 
+extern "C" int unlinkat(int folder, const char *path, int flags)
+{
+    using Unlinkat = int (*)(int, const char *, int);
+    static const auto real = reinterpret_cast<Unlinkat>(::dlsym(RTLD_NEXT, "unlinkat"));
+    if (watchingDisk)
+        diskEvents << QStringLiteral("unlink ") + QString::fromLocal8Bit(path);
+    return real(folder, path, flags);
+}
+
 namespace {
 
 bool run(const QString &program, const QStringList &arguments)

@@ -198,6 +198,17 @@ void showPreviousElement()
         move(s, [s] { s->navigation.previous(); });
 }
 
+void skipFailedElement(const MediaElement *element)
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !element || s->navigation.current() != element)
+        return;
+    bool shown = false;
+    move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
+    if (!shown)
+        stopSlideshow();
+}
+
 void stopSlideshow()
 {
     SlideshowSession::State *s = SlideshowAccess::running();

@@ -218,6 +218,17 @@ void showLastElement()
         move(s, [s] { s->navigation.last(); });
 }
 
+void skipFailedElement(const MediaElement *element)
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !element || s->navigation.current() != element)
+        return;
+    bool shown = false;
+    move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
+    if (!shown)
+        stopSlideshow();
+}
+
 void stopSlideshow()
 {
     SlideshowSession::State *s = SlideshowAccess::running();

@@ -54,6 +54,11 @@ void showPreviousElement();
 // one; on that file already, it is shown again.
 void showFirstElement();
 void showLastElement();
+// The element, current, found out after its activation that it cannot be shown: the
+// slideshow moves past it in the direction it was going, or ends when nothing else can be
+// shown. Nothing when the element is no longer current. Call it from the event loop, not
+// from inside the element's own work: the move may delete the element.
+void skipFailedElement(const MediaElement *element);
 // Deletes the elements, hides the window, enables the main window and tells the
 // workspace the file that was current. Playback the player still performs goes on.
 void stopSlideshow();

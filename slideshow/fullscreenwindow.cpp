@@ -169,6 +169,18 @@ void FullScreenViewport::toggleDisplayFileName()
     update();
 }
 
+void FullScreenViewport::toggleDisplayInformation()
+{
+    m_showInformation = !m_showInformation;
+    update();
+}
+
+void FullScreenViewport::setInformation(const QStringList &lines)
+{
+    m_information = lines;
+    update();
+}
+
 void FullScreenViewport::clearDescription()
 {
     m_description.clear();
@@ -197,6 +209,20 @@ void FullScreenViewport::paintEvent(QPaintEvent *)
     }
     if (m_showDate)
         drawOutlined(painter, layout.datePosition, layout.outlineOffsets, m_dateText);
+    if (m_showInformation && !m_information.isEmpty()) {
+        // Right-aligned from the date's height down, in the file name's smaller letters.
+        QFont small = font;
+        small.setPixelSize(layout.fileNamePixelSize);
+        painter.setFont(small);
+        const QFontMetrics metrics(small);
+        int baseline = layout.datePosition.y();
+        for (const QString &line : m_information) {
+            const int x = width() - layout.datePosition.x() - metrics.horizontalAdvance(line);
+            drawOutlined(painter, QPoint(x, baseline), layout.outlineOffsets, line);
+            baseline += metrics.lineSpacing();
+        }
+        painter.setFont(font);
+    }
     if (m_showFileName) {
         font.setPixelSize(layout.fileNamePixelSize);
         painter.setFont(font);
@@ -239,10 +265,19 @@ void FullScreenWindow::present()
     }
 }
 
+void FullScreenWindow::toggleDisplayInformation()
+{
+    m_viewport->toggleDisplayInformation();
+    if (m_viewport->showsInformation())
+        m_viewport->setInformation(currentPictureInformation());
+}
+
 void FullScreenWindow::showImage(const QImage &image, int x, int y, const QStringList &parts,
                                  const QString &dateText, const QString &fileName)
 {
     m_viewport->setImage(image, x, y, parts, dateText, fileName);
+    if (m_viewport->showsInformation())
+        m_viewport->setInformation(currentPictureInformation());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     present();
@@ -350,6 +385,9 @@ bool FullScreenWindow::runAddedKey(QKeyCombination pressed)
             return showFirstElement;
         if (pressed == QKeyCombination(Qt::Key_End))
             return showLastElement;
+        // I alone is the classic "Reset display info".
+        if (pressed == QKeyCombination(Qt::ShiftModifier, Qt::Key_I) && m_viewport->hasPicture())
+            return [this] { toggleDisplayInformation(); };
         return {};
     }();
     if (!action)
@@ -381,6 +419,7 @@ void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
         add(tr("Toggle display date\tD"), [this] { m_viewport->toggleDisplayDate(); });
         add(tr("Toggle display file name\tF"), [this] { m_viewport->toggleDisplayFileName(); });
         add(tr("Reset display info\tI"), [this] { m_viewport->clearDescription(); });
+        add(tr("Toggle display information\tShift+I"), [this] { toggleDisplayInformation(); });
         menu.addSeparator();
         add(tr("Zoom in\t") + nativeText(QKeySequence::ZoomIn), [] { withCurrent(&MediaElement::zoomIn); });
         add(tr("Zoom out\t") + nativeText(QKeySequence::ZoomOut), [] { withCurrent(&MediaElement::zoomOut); });

@@ -3,6 +3,9 @@
 
 #include "commands/slideshowexecute.h"
 #include "common/screens.h"
+#include "core/camerainfo.h"
+#include "core/capturedate.h"
+#include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
 #include "core/slideshownavigation.h"
@@ -16,6 +19,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +87,10 @@ struct SlideshowSession::State
     QPointer<QWidget> mainWindow;
     std::unique_ptr<FullScreenWindow> window;
     QPointer<QObject> frontAfterShow; // while the main window has not been shown yet
+    // The information overlay's lines of the picture last asked about, read once for it.
+    QString informationPath;
+    QSize informationSize;
+    QStringList informationLines;
     // Moves in progress: an element being shown may wait in an event loop of its own (a
     // message box), where the player's callback could otherwise delete it under its feet.
     int movesInProgress = 0;
@@ -255,6 +264,30 @@ void runUserCommand(const QString &program, const QStringList &arguments)
     // must not leave the window on the screen.
     if (!SlideshowAccess::running() && s->window)
         s->window->hide();
+}
+
+QStringList currentPictureInformation()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s)
+        return {};
+    const auto *image = qobject_cast<const ImageElement *>(s->navigation.current());
+    if (!image)
+        return {};
+    const QString path = image->fileInfo();
+    const QSize size = image->pictureSize();
+    if (path != s->informationPath || size != s->informationSize) {
+        const ExifInfo exif = readExifInfo(path);
+        struct stat status;
+        const qint64 fileSize = ::stat(encodeFileName(path).constData(), &status) == 0 ? qint64(status.st_size) : -1;
+        std::optional<std::pair<double, double>> position;
+        if (exif.position)
+            position = std::make_pair(exif.position->latitude, exif.position->longitude);
+        s->informationLines = informationLines(exif.camera, size.width(), size.height(), fileSize, position);
+        s->informationPath = path;
+        s->informationSize = size;
+    }
+    return s->informationLines;
 }
 
 bool isSlideshowRunning()

@@ -61,6 +61,10 @@ void stopSlideshow();
 // picture.
 void runUserCommand(const QString &program, const QStringList &arguments);
 
+// The information overlay's lines for the picture shown (camera, settings, sizes, GPS
+// position); empty unless the current file is a picture.
+QStringList currentPictureInformation();
+
 bool isSlideshowRunning();
 // An element is being shown: a request from outside (the media player) must wait until it
 // has returned, since showing may wait in an event loop of its own (a message box).

@@ -4,6 +4,7 @@
 #include "slideshow/slideshow.h"
 
 #include "commands/slideshowexecute.h"
+#include "core/camerainfo.h"
 #include "core/filepath.h"
 #include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
@@ -170,6 +171,7 @@ private slots:
     void moves_data();
     void moves();
     void overlay();
+    void informationOverlay();
     void description();
     void keys_data();
     void keys();
@@ -376,6 +378,47 @@ void tst_Slideshow::overlay()
     press(Qt::Key_F);
 }
 
+// Shift+I shows what the camera and the file tell, top right, and follows the pictures.
+void tst_Slideshow::informationOverlay()
+{
+    using namespace ExifWriter;
+    TempFolder folder;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 160));
+    Block block = photoBlock({});
+    block.ifd0 = {ascii(0x010F, z("Canon")), ascii(0x0110, z("Canon EOS M50"))};
+    block.exif = {rationals(0x829A, {1, 250}), rationals(0x829D, {28, 10}), integer(0x8827, Short, 400),
+                  rationals(0x920A, {35, 1})};
+    block.gps = {ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 47, 37, 3762, 100), ascii(kLongitudeRef, z("W")),
+                 coordinate(kLongitude, 122, 20, 1440, 100)};
+    const QByteArray camera = withExif(encoded(picture, "JPEG", 90), block);
+    QVERIFY(writeFile(folder.filePath("a.jpg"), camera));
+    addFiles(folder, {"b.jpg"});
+    const qint64 plainSize = QFileInfo(folder.filePath("b.jpg")).size();
+    startSlideshow(folder.path(), {}, 0, &m_mainWindow);
+    QVERIFY(currentShown());
+    const int W = surface()->width();
+    const int H = surface()->height();
+    const QRect topRight(W / 2, 0, W / 2, H / 3);
+    QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
+
+    press(Qt::Key_I, Qt::ShiftModifier);
+    QVERIFY(surface()->showsInformation());
+    QCOMPARE(surface()->information(),
+             (QStringList{"Canon EOS M50", "1/250 s  f/2.8  ISO 400  35 mm", "640 \u00d7 480",
+                          fileSizeText(camera.size()), "47.62712\u00b0 N, 122.33733\u00b0 W"}));
+    const QPair<int, int> drawn = whiteAndBlack(surface()->grab().toImage(), topRight);
+    QVERIFY(drawn.first > 20 && drawn.second > 20);
+    QCOMPARE(surface()->description(), QString()); // I alone would have reset it; Shift+I did not
+
+    press(Qt::Key_PageDown); // a picture without EXIF data: what the file tells
+    QVERIFY(currentShown());
+    QCOMPARE(surface()->information(), (QStringList{"640 \u00d7 480", fileSizeText(plainSize)}));
+    press(Qt::Key_I, Qt::ShiftModifier);
+    QVERIFY(!surface()->showsInformation());
+    QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
+}
+
 // Only what differs from the previous picture's words is shown, and I hides it.
 void tst_Slideshow::description()
 {
@@ -477,7 +520,8 @@ void tst_Slideshow::contextMenu()
     const QString zoomIn = QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText);
     const QString zoomOut = QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText);
     const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
-                                  "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI", "-",
+                                  "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI",
+                                  "Toggle display information\tShift+I", "-",
                                   "Zoom in\t" + zoomIn, "Zoom out\t" + zoomOut, "Zoom fit width\tCtrl+W",
                                   "Zoom fit height\tCtrl+H", "-", "Edit\tCtrl+E", "-", "Stop slideshow\tEsc"};
     QCOMPARE(menuEntries(), withPicture);
@@ -489,7 +533,7 @@ void tst_Slideshow::contextMenu()
     menuEntries(4); // Toggle display date
     QCOMPARE(surface()->showsDate(), !date);
     menuEntries(4);
-    menuEntries(11); // the command
+    menuEntries(12); // the command
     QCOMPARE(runs.size(), 1);
     menuEntries(2); // First
     QCOMPARE(currentName(), QStringLiteral("a.jpg"));

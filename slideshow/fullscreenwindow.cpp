@@ -65,6 +65,21 @@ bool matchesTyped(const QKeyEvent *event, QKeySequence::StandardKey key)
     return QKeySequence::keyBindings(key).contains(QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key()))));
 }
 
+// A move the user makes ends the automatic advance: they have taken over.
+void byHand(void (*move)())
+{
+    stopAutomaticAdvance();
+    move();
+}
+
+void toggleAutomaticAdvance()
+{
+    if (isAdvancingAutomatically())
+        stopAutomaticAdvance();
+    else
+        startAutomaticAdvance();
+}
+
 void withCurrent(void (MediaElement::*operation)())
 {
     if (MediaElement *element = currentMediaElement())
@@ -345,9 +360,9 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
     event->accept();
     const QKeyCombination pressed = event->keyCombination();
     if (event->matches(QKeySequence::MoveToNextPage))
-        showNextElement();
+        byHand(showNextElement);
     else if (event->matches(QKeySequence::MoveToPreviousPage))
-        showPreviousElement();
+        byHand(showPreviousElement);
     else if (matchesTyped(event, QKeySequence::ZoomIn))
         withCurrent(&MediaElement::zoomIn);
     else if (matchesTyped(event, QKeySequence::ZoomOut))
@@ -382,9 +397,11 @@ bool FullScreenWindow::runAddedKey(QKeyCombination pressed)
 {
     const std::function<void()> action = [&]() -> std::function<void()> {
         if (pressed == QKeyCombination(Qt::Key_Home))
-            return showFirstElement;
+            return [] { byHand(showFirstElement); };
         if (pressed == QKeyCombination(Qt::Key_End))
-            return showLastElement;
+            return [] { byHand(showLastElement); };
+        if (pressed == QKeyCombination(Qt::Key_S))
+            return toggleAutomaticAdvance;
         // I alone is the classic "Reset display info".
         if (pressed == QKeyCombination(Qt::ShiftModifier, Qt::Key_I) && m_viewport->hasPicture())
             return [this] { toggleDisplayInformation(); };
@@ -410,10 +427,26 @@ void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
     };
     const auto nativeText = [](const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); };
 
-    add(tr("Next\tPage down"), showNextElement);
-    add(tr("Previous\tPage up"), showPreviousElement);
-    add(tr("First\tHome"), showFirstElement);
-    add(tr("Last\tEnd"), showLastElement);
+    add(tr("Next\tPage down"), [] { byHand(showNextElement); });
+    add(tr("Previous\tPage up"), [] { byHand(showPreviousElement); });
+    add(tr("First\tHome"), [] { byHand(showFirstElement); });
+    add(tr("Last\tEnd"), [] { byHand(showLastElement); });
+    const int seconds = readSlideshowAdvanceSeconds();
+    add(isAdvancingAutomatically() ? tr("Stop automatic advance\tS")
+                                   : tr("Automatic advance every %1 s\tS").arg(seconds),
+        toggleAutomaticAdvance);
+    QMenu *intervals = menu.addMenu(tr("Automatic advance interval"));
+    intervals->setObjectName(QStringLiteral("advanceIntervalMenu"));
+    for (const int choice : {2, 3, 5, 10, 15, 30, 60}) {
+        QAction *entry = intervals->addAction(tr("%1 s").arg(choice));
+        entry->setCheckable(true);
+        entry->setChecked(choice == seconds);
+        actions[entry] = [choice] {
+            writeSlideshowAdvanceSeconds(choice);
+            if (isAdvancingAutomatically())
+                startAutomaticAdvance(); // the file shown gets the new time from now
+        };
+    }
     menu.addSeparator();
     if (m_viewport->hasPicture()) {
         add(tr("Toggle display date\tD"), [this] { m_viewport->toggleDisplayDate(); });

@@ -8,8 +8,10 @@
 #include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
+#include "core/settings.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
+#include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
@@ -91,6 +93,9 @@ struct SlideshowSession::State
     QString informationPath;
     QSize informationSize;
     QStringList informationLines;
+    // The automatic advance: on while the user wants it, the timer armed for the file shown.
+    bool advancing = false;
+    std::unique_ptr<QTimer> advanceTimer;
     // Moves in progress: an element being shown may wait in an event loop of its own (a
     // message box), where the player's callback could otherwise delete it under its feet.
     int movesInProgress = 0;
@@ -120,6 +125,9 @@ void move(SlideshowSession::State *s, F f)
     ++s->movesInProgress;
     f();
     --s->movesInProgress;
+    // Every file, however it was reached, has its full time.
+    if (s->movesInProgress == 0 && s->advancing && s->running)
+        s->advanceTimer->start(readSlideshowAdvanceSeconds() * 1000);
 }
 
 } // namespace
@@ -128,6 +136,9 @@ SlideshowSession::SlideshowSession() : m_state(std::make_unique<State>())
 {
     Q_ASSERT(!currentSession);
     currentSession = this;
+    m_state->advanceTimer = std::make_unique<QTimer>();
+    m_state->advanceTimer->setSingleShot(true);
+    connect(m_state->advanceTimer.get(), &QTimer::timeout, this, [] { advanceAutomatically(); });
 }
 
 SlideshowSession::~SlideshowSession()
@@ -219,6 +230,58 @@ void showLastElement()
         move(s, [s] { s->navigation.last(); });
 }
 
+void startAutomaticAdvance()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running()) {
+        s->advancing = true;
+        s->advanceTimer->start(readSlideshowAdvanceSeconds() * 1000);
+    }
+}
+
+void stopAutomaticAdvance()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::state()) {
+        s->advancing = false;
+        s->advanceTimer->stop();
+    }
+}
+
+bool isAdvancingAutomatically()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    return s && s->advancing;
+}
+
+QTimer *automaticAdvanceTimer()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s ? s->advanceTimer.get() : nullptr;
+}
+
+void advanceAutomatically()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !s->advancing)
+        return;
+    // Looked at again shortly: a sound that plays has not ended yet, and a move under way
+    // (a message box of a command, say) must end first.
+    constexpr int recheckMs = 500;
+    if (s->movesInProgress > 0 || GetPlayStatus() == 1) {
+        s->advanceTimer->start(recheckMs);
+        return;
+    }
+    // A video's end moves on by itself (the player calls back), and that move arms the
+    // timer again.
+    if (qobject_cast<const VideoElement *>(s->navigation.current()))
+        return;
+    // No wrap-around: at the last file the advance has done its work.
+    if (s->navigation.currentIndex() >= s->navigation.count() - 1) {
+        stopAutomaticAdvance();
+        return;
+    }
+    showNextElement();
+}
+
 void stopSlideshow()
 {
     SlideshowSession::State *s = SlideshowAccess::running();
@@ -230,6 +293,7 @@ void stopSlideshow()
         QTimer::singleShot(50, currentSession, [] { stopSlideshow(); });
         return;
     }
+    stopAutomaticAdvance();
     s->running = false;
     const MediaElement *current = s->navigation.current();
     const bool hadCurrent = current != nullptr;

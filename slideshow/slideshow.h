@@ -11,6 +11,7 @@
 
 class FullScreenWindow;
 class MediaElement;
+class QTimer;
 class QWidget;
 
 // Owns the slideshow's window and state. Make one after the QApplication and destroy it
@@ -54,6 +55,17 @@ void showPreviousElement();
 // one; on that file already, it is shown again.
 void showFirstElement();
 void showLastElement();
+// The automatic advance: the next file every readSlideshowAdvanceSeconds() seconds. A
+// video is left to end first (its end moves on), a sound that plays to end first; at the
+// last file the advance stops. Every move, however made, gives the new file its full time;
+// the slideshow's end stops the advance, and a new slideshow starts without.
+void startAutomaticAdvance();
+void stopAutomaticAdvance();
+bool isAdvancingAutomatically();
+// What the advance's timer does when it fires; the timer, single-shot, to look at.
+void advanceAutomatically();
+QTimer *automaticAdvanceTimer();
+
 // Deletes the elements, hides the window, enables the main window and tells the
 // workspace the file that was current. Playback the player still performs goes on.
 void stopSlideshow();

@@ -4,6 +4,7 @@
 #include "slideshow/slideshow.h"
 
 #include "commands/slideshowexecute.h"
+#include "core/settings.h"
 #include "core/camerainfo.h"
 #include "core/filepath.h"
 #include "player/mediaplayer.h"
@@ -177,6 +178,7 @@ private slots:
     void keys();
     void contextMenu();
     void closeEndsSlideshow();
+    void automaticAdvance();
     void escapeWithSound_data();
     void escapeWithSound();
     void playerCallback_data();
@@ -519,7 +521,9 @@ void tst_Slideshow::contextMenu()
     QVERIFY(currentShown());
     const QString zoomIn = QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText);
     const QString zoomOut = QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText);
-    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+    const QStringList navigation{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd",
+                                 "Automatic advance every 5 s\tS", "Automatic advance interval"};
+    const QStringList withPicture = navigation + QStringList{"-",
                                   "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI",
                                   "Toggle display information\tShift+I", "-",
                                   "Zoom in\t" + zoomIn, "Zoom out\t" + zoomOut, "Zoom fit width\tCtrl+W",
@@ -530,10 +534,10 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
     const bool date = surface()->showsDate();
-    menuEntries(4); // Toggle display date
+    menuEntries(6); // Toggle display date
     QCOMPARE(surface()->showsDate(), !date);
-    menuEntries(4);
-    menuEntries(12); // the command
+    menuEntries(6);
+    menuEntries(14); // the command
     QCOMPARE(runs.size(), 1);
     menuEntries(2); // First
     QCOMPARE(currentName(), QStringLiteral("a.jpg"));
@@ -542,11 +546,77 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
 
+    menuEntries(4); // Automatic advance
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(menuEntries().contains(QStringLiteral("Stop automatic advance\tS")));
+    menuEntries(4);
+    QVERIFY(!isAdvancingAutomatically());
+
     surface()->clearPicture();
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
-                                         "Stop slideshow\tEsc"}));
-    menuEntries(4); // Stop
+    QCOMPARE(menuEntries(), (navigation + QStringList{"-", "Stop slideshow\tEsc"}));
+    menuEntries(6); // Stop
     QVERIFY(!isSlideshowRunning());
+}
+
+// S moves on every few seconds, driven here by the timer's own action: a playing sound
+// and a video hold it, the last file ends it, and any move by hand stops it.
+void tst_Slideshow::automaticAdvance()
+{
+    setPlayerOutputsForTesting(QStringLiteral("null"), QStringLiteral("null"));
+    MediaPlayerSession player;
+    TempFolder folder;
+    addFiles(folder, {"a.jpg", "b.jpg", "c.wav", "d.mp4", "e.jpg"});
+    startSlideshow(folder.path(), QStringLiteral("a.jpg"), 0, &m_mainWindow);
+    QVERIFY(currentShown());
+    QTimer *timer = automaticAdvanceTimer();
+    QVERIFY(!isAdvancingAutomatically());
+    QVERIFY(!timer->isActive());
+
+    press(Qt::Key_S);
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    advanceAutomatically();
+    QCOMPARE(currentName(), QStringLiteral("b.jpg"));
+    QVERIFY(timer->isActive()); // the new file has its time
+
+    advanceAutomatically();
+    QCOMPARE(currentName(), QStringLiteral("c.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 1, 20000);
+    advanceAutomatically(); // the sound plays: it is looked at again shortly
+    QCOMPARE(currentName(), QStringLiteral("c.wav"));
+    QVERIFY(timer->isActive());
+    // Paused, it holds the slideshow no longer, as when it has ended. The video after it
+    // cannot be played and ends at once; its end moves on and arms the timer.
+    press(Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 2, 20000);
+    advanceAutomatically();
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("e.jpg"), 20000);
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    advanceAutomatically(); // the last file: no wrap-around
+    QCOMPARE(currentName(), QStringLiteral("e.jpg"));
+    QVERIFY(!isAdvancingAutomatically());
+    QVERIFY(!timer->isActive());
+
+    // Any move by hand stops it; the interval is the setting's.
+    writeSlideshowAdvanceSeconds(12);
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+        press(Qt::Key_S);
+        QCOMPARE(timer->interval(), 12000);
+        press(key);
+        QVERIFY2(!isAdvancingAutomatically(), qPrintable(QKeySequence(key).toString()));
+        QVERIFY(!timer->isActive());
+    }
+    press(Qt::Key_S);
+    press(Qt::Key_S); // S again stops it too
+    QVERIFY(!isAdvancingAutomatically());
+    press(Qt::Key_S);
+    press(Qt::Key_Escape);
+    QVERIFY(!timer->isActive());
+    startSlideshow(folder.path(), QStringLiteral("a.jpg"), 0, &m_mainWindow);
+    QVERIFY(!isAdvancingAutomatically()); // a new slideshow starts without
 }
 
 void tst_Slideshow::closeEndsSlideshow()
@@ -672,7 +742,8 @@ void tst_Slideshow::viewerBeforeBuiltInDisplay()
     QCOMPARE(runs, QStringList{"/bin/viewer " + folder.filePath("a.jpg") + " <ImgWidth>"});
     QVERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd",
+                                         "Automatic advance every 5 s\tS", "Automatic advance interval", "-",
                                          "Stop slideshow\tEsc"}));
     press(Qt::Key_PageDown);
     QCOMPARE(runs.size(), 2);

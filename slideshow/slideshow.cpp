@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -46,7 +47,11 @@ protected:
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
                     // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind.
+                    // alone would leave it behind; and present() raises a window only as
+                    // it appears, while a Wayland client raises none of its windows: there
+                    // the window appears anew, over the main one.
+                    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                        window->hide();
                     window->present();
                     window->raise();
                     window->activateWindow();
@@ -161,6 +166,8 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     if (!s || s->running)
         return;
     s->running = true;
+    // A sound the last slideshow left loaded (Escape pauses it) is not this one's to offer.
+    StopPlayback();
     s->screen = screen;
     s->mainWindow = mainWindow;
     if (mainWindow)

@@ -225,12 +225,13 @@ void FullScreenViewport::paintEvent(QPaintEvent *)
     if (m_showDate)
         drawOutlined(painter, layout.datePosition, layout.outlineOffsets, m_dateText);
     if (m_showInformation && !m_information.isEmpty()) {
-        // Right-aligned from the date's height down, in the file name's smaller letters.
+        // Right-aligned under the date's line, which a long date fills, in the file name's
+        // smaller letters.
         QFont small = font;
         small.setPixelSize(layout.fileNamePixelSize);
         painter.setFont(small);
         const QFontMetrics metrics(small);
-        int baseline = layout.datePosition.y();
+        int baseline = layout.datePosition.y() + QFontMetrics(font).descent() + metrics.lineSpacing();
         for (const QString &line : m_information) {
             const int x = width() - layout.datePosition.x() - metrics.horizontalAdvance(line);
             drawOutlined(painter, QPoint(x, baseline), layout.outlineOffsets, line);

@@ -401,7 +401,7 @@ void tst_Slideshow::informationOverlay()
     QVERIFY(currentShown());
     const int W = surface()->width();
     const int H = surface()->height();
-    const QRect topRight(W / 2, 0, W / 2, H / 3);
+    const QRect topRight(W / 2, 0, W / 2, 2 * H / 3); // above the description
     QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
 
     press(Qt::Key_I, Qt::ShiftModifier);

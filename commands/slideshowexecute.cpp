@@ -2,6 +2,7 @@
 
 #include "commands/displaytextdialog.h"
 #include "commands/programrun.h"
+#include "common/screens.h"
 #include "core/capturedate.h"
 #include "core/filepath.h"
 #include "core/placeholders.h"
@@ -13,21 +14,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
-#include <QScreen>
 #include <QWidget>
 
 namespace {
 
 ProgramRunner programRunner = nullptr;
-
-QRect screenGeometry(int screenIndex)
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const QScreen *screen = screenIndex >= 0 && screenIndex < screens.size()
-                                ? screens.at(screenIndex)
-                                : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
-}
 
 void showReport(const QString &report, QWidget *window)
 {
@@ -43,7 +34,7 @@ void slideshowExecute(const QString &program, const QStringList &arguments, int 
 {
     const QString absolutePath =
         QDir::isAbsolutePath(filePath) ? filePath : QDir::currentPath() + u'/' + filePath;
-    const PlaceholderValues values{absolutePath, imageSize, screenIndex, screenGeometry(screenIndex)};
+    const PlaceholderValues values{absolutePath, imageSize, screenIndex, screenGeometryAt(screenIndex)};
     const std::optional<QStringList> finished = expandArguments(arguments, values, exifGpsPosition);
     if (!finished) {
         QMessageBox box(QMessageBox::Information, QString(),
@@ -81,16 +72,6 @@ QSize uprightImageSize(const QString &path)
     // The same open file, read by position, so the file is opened once.
     const int orientation = readExifInfo(int(file.handle())).orientation;
     return orientation == 90 || orientation == 270 ? size.transposed() : size;
-}
-
-int screenIndexOf(const QWidget *widget)
-{
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QList<QRect> areas;
-    for (const QScreen *screen : screens)
-        areas << screen->geometry();
-    const int primary = int(screens.indexOf(QGuiApplication::primaryScreen()));
-    return mostCoveringArea(widget->window()->frameGeometry(), areas, primary);
 }
 
 void setProgramRunnerForTesting(ProgramRunner runner)

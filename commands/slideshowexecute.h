@@ -33,10 +33,6 @@ void slideshowExecute(const QString &program, const QStringList &arguments, int 
 // size (turned by the EXIF orientation), 0 by 0 when it is no picture Qt can read.
 QSize uprightImageSize(const QString &path);
 
-// The index in QGuiApplication::screens() of the screen that holds the larger part of the
-// widget's window; the primary screen's when it lies on none.
-int screenIndexOf(const QWidget *widget);
-
 // Tests put their own runner in place of runProgramAndWait (commands/programrun.h), to
 // look at the window while the program "runs"; nullptr restores the real one.
 using ProgramRunner = int (*)(const QString &program, const QStringList &arguments);

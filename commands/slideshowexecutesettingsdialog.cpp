@@ -4,6 +4,7 @@
 #include "commands/selectonefromlistdialog.h"
 #include "commands/slideshowexecute.h"
 #include "common/helppage.h"
+#include "common/screens.h"
 #include "core/folderlisting.h"
 #include "core/mediakinds.h"
 #include "core/settings.h"

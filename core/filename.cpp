@@ -1,6 +1,7 @@
 #include "core/filename.h"
 
 #include <QChar>
+#include <QDir>
 
 bool isExtensionChar(char32_t ucs4)
 {
@@ -100,4 +101,17 @@ QString caseFolded(const QString &name)
 {
     QString folded = asciiLowerCased(name);
     return folded.isNull() ? name.toCaseFolded() : folded;
+}
+
+FileNameProblem fileNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return FileNameProblem::Empty;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return FileNameProblem::Dot;
+    if (name.contains(QLatin1Char('/')) || name.contains(QDir::separator()))
+        return FileNameProblem::Separator;
+    if (name.contains(QChar(0)))
+        return FileNameProblem::Nul;
+    return FileNameProblem::None;
 }

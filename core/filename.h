@@ -21,3 +21,10 @@ QString baseOf(const QString &name);
 // only (nearly all of them), which a folder of tens of thousands of files asks for.
 QString lowerCased(const QString &name);
 QString caseFolded(const QString &name);
+
+// Why a name typed or read for a file of a folder would not name a file of that folder: a
+// separator would move the file elsewhere, "." and ".." name folders, and an embedded NUL
+// would cut the path short and name another file.
+enum class FileNameProblem { None, Empty, Dot, Separator, Nul };
+FileNameProblem fileNameProblem(const QString &name);
+inline bool isPlainFileName(const QString &name) { return fileNameProblem(name) == FileNameProblem::None; }

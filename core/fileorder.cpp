@@ -1,4 +1,4 @@
-// File order, listing a folder, and grouping companion files behind their JPEG.
+// File order, the two lists of a folder, and grouping of companion files behind their JPEG.
 #include "core/fileorder.h"
 
 #include "core/constants.h"

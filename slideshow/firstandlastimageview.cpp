@@ -2,7 +2,6 @@
 #include "slideshow/firstandlastimageview.h"
 
 #include "core/settings.h"
-#include "slideshow/imageselectionview.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // The first and the last file of the selection, as two larger pictures.
 #pragma once
 
-#include "slideshow/imageselectionview.h"
+#include "common/picturereader.h"
 
 #include <QPixmap>
 #include <QWidget>

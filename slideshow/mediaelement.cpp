@@ -2,6 +2,7 @@
 #include "slideshow/mediaelement.h"
 
 #include "commands/slideshowexecute.h"
+#include "common/screens.h"
 #include "core/mediakinds.h"
 #include "core/settings.h"
 #include "core/viewerselection.h"
@@ -10,8 +11,7 @@
 #include "slideshow/imageelement.h"
 #include "slideshow/slideshow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <utility>
@@ -69,10 +69,7 @@ int playMedia(const QString &path, bool isVideo)
         window->clearPicture();
         window->present();
     }
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const int index = slideshowScreen();
-    const QScreen *screen = index >= 0 && index < screens.size() ? screens.at(index) : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
+    const QRect area = screenGeometryAt(slideshowScreen());
     return Play(playerCallback, path, area.x(), area.y(), area.width(), area.height(), isVideo);
 }
 
@@ -133,7 +130,15 @@ bool AudioElement::activate()
         // Moving on may delete this element (when its picture cannot be shown either):
         // nothing of it is touched after.
         showNextElement();
+        return true;
     }
+    // A sound without a picture to go with (the last file, one reached backwards, a
+    // folder of voice memos) plays on a black screen that names it. The window must be
+    // up whatever came before: with the main window disabled nothing else would answer a
+    // key.
+    playMedia(m_file, false);
+    if (FullScreenWindow *window = slideshowWindow())
+        window->showSound(nameOf(m_file));
     return true;
 }
 

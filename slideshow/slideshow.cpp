@@ -2,6 +2,7 @@
 #include "slideshow/slideshow.h"
 
 #include "commands/slideshowexecute.h"
+#include "common/screens.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
 #include "core/slideshownavigation.h"
@@ -11,9 +12,10 @@
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -37,8 +39,9 @@ protected:
         if (event->type() == QEvent::Show) {
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
-                    // present() raises a window only as it appears, and a Wayland client
-                    // raises none of its windows: the window appears anew, over the main one.
+                    // Already visible (a sound's screen comes up at once), so present()
+                    // alone would leave it behind; and a Wayland client raises none of its
+                    // windows: there the window appears anew, over the main one.
                     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                         window->hide();
                     window->present();
@@ -149,9 +152,9 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     if (mainWindow)
         mainWindow->setEnabled(false);
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const QScreen *shown = screen >= 0 && screen < screens.size() ? screens.at(screen) : QGuiApplication::primaryScreen();
-    const QRect geometry = shown ? shown->geometry() : QRect(0, 0, 1, 1);
+    QRect geometry = screenGeometryAt(screen);
+    if (geometry.isEmpty())
+        geometry = QRect(0, 0, 1, 1);
     s->screenSize = geometry.size();
     if (!s->window)
         s->window = std::make_unique<FullScreenWindow>();
@@ -171,8 +174,22 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
             return createMediaElement(s->files, i, withCompanion);
         });
     });
-    if (!started)
-        stopSlideshow();
+    if (started)
+        return;
+    // Ending at once without a word looks like a key that did nothing.
+    QString why;
+    if (index < 0)
+        why = QObject::tr("%1 cannot be shown: the slideshow shows pictures, videos and sounds, and the "
+                          "files your viewers take.").arg(fileName);
+    else if (names.isEmpty())
+        why = QObject::tr("This folder holds no file that the slideshow can show.");
+    else
+        why = QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(names.at(index));
+    stopSlideshow();
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
+                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
+    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
+    box.exec();
 }
 
 void showNextElement()

@@ -1,6 +1,7 @@
 // The name computations of every rename edit: rename to date, append, replace, shift and
 // pattern conversion.
 #include "core/renameplan.h"
+#include "tests/support/localzone.h"
 #include "tests/support/testsettings.h"
 
 #include <QFileInfo>
@@ -62,32 +63,6 @@ QStringList skippedNames(const RenamePlan &plan)
     return names;
 }
 
-// Sets the process time zone for the C library, which Qt's local time follows; the old
-// one comes back at the end of the scope.
-class TimeZoneScope
-{
-public:
-    explicit TimeZoneScope(const char *zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    Q_DISABLE_COPY(TimeZoneScope)
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
 } // namespace
 
 class tst_RenamePlan : public QObject
@@ -98,7 +73,7 @@ private slots:
     {
         isolateSettings();
         // The edge cases of a shift assume a clock without daylight-saving changes.
-        m_utc.reset(new TimeZoneScope("UTC"));
+        m_utc.reset(new LocalZone("UTC"));
     }
     void cleanupTestCase() { m_utc.reset(); }
     void init()
@@ -135,7 +110,7 @@ private slots:
     void convert();
 
 private:
-    std::unique_ptr<TimeZoneScope> m_utc;
+    std::unique_ptr<LocalZone> m_utc;
 };
 
 void tst_RenamePlan::renameToDate_data()
@@ -573,7 +548,7 @@ void tst_RenamePlan::shiftAcrossDaylightSaving()
     QFETCH(qint32, seconds);
     QFETCH(QStringList, newNames);
     QFETCH(QStringList, skipped);
-    const TimeZoneScope berlin("Europe/Berlin");
+    const LocalZone berlin("Europe/Berlin");
     const RenamePlan plan = planShift(names, builtIn, seconds);
     QCOMPARE(plan.newNames, newNames);
     QCOMPARE(skippedNames(plan), skipped);

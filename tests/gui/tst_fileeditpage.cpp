@@ -11,6 +11,7 @@
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/widgetlookups.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,24 +105,6 @@ struct PageFixture
     }
 };
 
-QStringList texts(const QListWidget *list)
-{
-    QStringList result;
-    for (int row = 0; row < list->count(); ++row)
-        result << list->item(row)->text();
-    return result;
-}
-
-QStringList selectedTexts(const QListWidget *list)
-{
-    QStringList result;
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->isSelected())
-            result << list->item(row)->text();
-    }
-    return result;
-}
-
 QStringList toolTips(const QListWidget *list)
 {
     QStringList result;
@@ -138,29 +121,6 @@ QList<QStringList> groups(const QListWidget *list)
     return result;
 }
 
-// Selects rows first..last as one range, as a Shift click does.
-void selectRows(QListWidget *list, int first, int last)
-{
-    list->selectionModel()->select(QItemSelection(list->model()->index(first, 0),
-                                                  list->model()->index(last, 0)),
-                                   QItemSelectionModel::ClearAndSelect);
-}
-
-void selectAll(QListWidget *list)
-{
-    selectRows(list, 0, list->count() - 1);
-}
-
-// A step for a dialog: clicks the named button, or rejects a dialog that has none (the
-// wrong dialog came up; the test sees it in what was recorded).
-void clickButton(QWidget *dialog, const char *name)
-{
-    if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name)))
-        button->click();
-    else if (auto *d = qobject_cast<QDialog *>(dialog))
-        d->reject();
-}
-
 // A step for a message box: records its text and whether it stands alone with one OK button.
 DialogStep answerMessage(QString &text, bool &plainBox)
 {
@@ -175,22 +135,6 @@ DialogStep answerMessage(QString &text, bool &plainBox)
         plainBox = !box->parentWidget() && box->buttons().size() == 1
             && box->button(QMessageBox::Ok);
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-    };
-}
-
-// A step for the "Rename files" preview: records its lines, then runs extra (to change the
-// folder behind the preview's back) and clicks the named button.
-DialogStep answerPreview(QStringList &lines, const char *button, std::function<void()> extra = {})
-{
-    return [&lines, button, extra](QWidget *dialog) {
-        if (dialog->windowTitle() != QLatin1String("Rename files")) {
-            lines << QStringLiteral("<not the preview: %1>").arg(dialog->windowTitle());
-        } else if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("previewList"))) {
-            lines = texts(list);
-        }
-        if (extra)
-            extra();
-        clickButton(dialog, button);
     };
 }
 

@@ -60,7 +60,6 @@ class tst_FirstAndLastImageView : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void selection_data();
@@ -71,19 +70,13 @@ private slots:
     void resetSize();
 
 private:
-    QTemporaryDir m_icons;
+    PlaceholderIcons::Folder m_icons;
 };
 
 void tst_FirstAndLastImageView::initTestCase()
 {
     isolateSettings();
-    QVERIFY(m_icons.isValid());
-    QVERIFY(PlaceholderIcons::install(m_icons));
-}
-
-void tst_FirstAndLastImageView::cleanupTestCase()
-{
-    setAppDirForTesting({});
+    QVERIFY(m_icons.install());
 }
 
 void tst_FirstAndLastImageView::init()

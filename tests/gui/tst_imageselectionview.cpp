@@ -100,7 +100,6 @@ class tst_ImageSelectionView : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void placeholdersFirstThenThumbnailsInOrder();
@@ -121,19 +120,13 @@ private slots:
     void cacheStaysWithinBudget();
 
 private:
-    QTemporaryDir m_icons;
+    PlaceholderIcons::Folder m_icons;
 };
 
 void tst_ImageSelectionView::initTestCase()
 {
     isolateSettings();
-    QVERIFY(m_icons.isValid());
-    QVERIFY(PlaceholderIcons::install(m_icons));
-}
-
-void tst_ImageSelectionView::cleanupTestCase()
-{
-    setAppDirForTesting({});
+    QVERIFY(m_icons.install());
 }
 
 void tst_ImageSelectionView::init()

@@ -6,9 +6,11 @@
 #include "core/fileorder.h"
 #include "core/settings.h"
 #include "slideshow/imageselectionview.h"
+#include "tests/support/localzone.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/widgetlookups.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -33,16 +35,6 @@ const QString samples = QStringLiteral(KESTRUNE_SAMPLES_DIR);
 
 using Step = DialogStep;
 
-// Clicks a dialog's button, or rejects a dialog that has none (the wrong dialog came up;
-// the recorded titles show it).
-void click(QWidget *dialog, const char *name)
-{
-    if (auto *button = dialog->findChild<QPushButton *>(QLatin1StringView(name)))
-        button->click();
-    else if (auto *d = qobject_cast<QDialog *>(dialog))
-        d->reject();
-}
-
 void type(QWidget *dialog, const char *name, const QString &text)
 {
     if (auto *edit = dialog->findChild<QLineEdit *>(QLatin1StringView(name))) {
@@ -64,22 +56,6 @@ void choose(QWidget *dialog, const char *name, int index)
         QTest::keyClick(box, Qt::Key_Down);
 }
 
-QStringList texts(const QListWidget *list)
-{
-    QStringList result;
-    for (int row = 0; row < list->count(); ++row)
-        result << list->item(row)->text();
-    return result;
-}
-
-void selectAllRows(QListWidget *list)
-{
-    if (list->count() > 0)
-        list->selectionModel()->select(QItemSelection(list->model()->index(0, 0),
-                                                      list->model()->index(list->count() - 1, 0)),
-                                       QItemSelectionModel::ClearAndSelect);
-}
-
 // Steps for the dialogs.
 Step enterText(const QString &text, QString *initial = nullptr, QString *okText = nullptr)
 {
@@ -89,7 +65,7 @@ Step enterText(const QString &text, QString *initial = nullptr, QString *okText 
         if (auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton")); ok && okText)
             *okText = ok->text();
         type(dialog, "textEdit", text);
-        click(dialog, "okButton");
+        clickButton(dialog, "okButton");
     };
 }
 
@@ -100,7 +76,7 @@ Step enterReplace(const QString &search, const QString &replacement, bool caseSe
         type(dialog, "replaceEdit", replacement);
         if (auto *check = dialog->findChild<QCheckBox *>(QStringLiteral("caseSensitiveCheck")))
             check->setChecked(caseSensitive);
-        click(dialog, "replaceButton");
+        clickButton(dialog, "replaceButton");
     };
 }
 
@@ -110,7 +86,7 @@ Step enterShift(const QStringList &fields) // days, hours, minutes, seconds
         const char *names[] = {"daysEdit", "hoursEdit", "minutesEdit", "secondsEdit"};
         for (int i = 0; i < 4; ++i)
             type(dialog, names[i], fields.value(i, QStringLiteral("0")));
-        click(dialog, "shiftButton");
+        clickButton(dialog, "shiftButton");
     };
 }
 
@@ -123,20 +99,10 @@ Step enterConvert(int from, int to, QStringList *listed = nullptr)
         if (list) {
             if (listed)
                 *listed = texts(list);
-            selectAllRows(list);
+            selectAll(list);
         }
         choose(dialog, "toBox", to);
-        click(dialog, "okButton");
-    };
-}
-
-// Records the lines of the "Rename files" preview.
-Step answerPreview(QStringList &lines, const char *button)
-{
-    return [&lines, button](QWidget *dialog) {
-        if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("previewList")))
-            lines = texts(list);
-        click(dialog, button);
+        clickButton(dialog, "okButton");
     };
 }
 
@@ -153,7 +119,7 @@ Step pressOk()
 
 Step pressCancel()
 {
-    return [](QWidget *dialog) { click(dialog, "cancelButton"); };
+    return [](QWidget *dialog) { clickButton(dialog, "cancelButton"); };
 }
 
 // A step that clicks a button after the step has returned: the button opens a dialog of
@@ -175,39 +141,15 @@ Step onPatternRow(int row, const char *name, QStringList *boldRows = nullptr)
         auto *list = dialog->findChild<QListWidget *>(QStringLiteral("patternList"));
         if (list && row < list->count()) {
             list->setCurrentRow(row);
-            click(dialog, name);
+            clickButton(dialog, name);
             for (int r = 0; boldRows && r < list->count(); ++r) {
                 if (list->item(r)->font().bold())
                     *boldRows << list->item(r)->text();
             }
         }
-        click(dialog, "okButton");
+        clickButton(dialog, "okButton");
     };
 }
-
-// Sets the local time zone for one test and puts the old one back.
-class LocalZone
-{
-public:
-    explicit LocalZone(const QByteArray &zone)
-        : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 // The main window on a folder, shown, as a user has it.
 class Window
@@ -857,7 +799,7 @@ void tst_NameEdits::namesNotUtf8()
             if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("fileList")); list && list->count() > 0)
                 list->setCurrentRow(0);
             choose(dialog, "toBox", 1);
-            click(dialog, "okButton");
+            clickButton(dialog, "okButton");
         };
         run = runWithDialogs([&] { w.action("changePatternAction")->trigger(); }, {convertFirst, preview});
     } else {

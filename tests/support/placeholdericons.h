@@ -36,4 +36,21 @@ inline bool install(const QTemporaryDir &folder)
     return true;
 }
 
+// The four icon files in a folder of their own, which appDir() points at from install()
+// until the folder goes.
+class Folder
+{
+public:
+    Folder() = default;
+    ~Folder() { setAppDirForTesting({}); }
+    Q_DISABLE_COPY(Folder)
+
+    bool install() { return m_folder.isValid() && PlaceholderIcons::install(m_folder); }
+    QString path() const { return m_folder.path(); }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 } // namespace PlaceholderIcons

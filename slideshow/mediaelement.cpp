@@ -147,7 +147,15 @@ QString AudioElement::fileInfo() const
     return m_file;
 }
 
-VideoElement::VideoElement(const QString &file) : m_file(file) {}
+VideoElement::VideoElement(const QString &file) : m_file(file)
+{
+    // Made ahead as the next or previous file: the player readies itself in the window
+    // meanwhile, once the file shown now is up, so that the key finds it ready.
+    if (FullScreenWindow *window = slideshowWindow()) {
+        setVideoHost(window);
+        QTimer::singleShot(0, this, [] { PrepareVideo(); });
+    }
+}
 
 VideoElement::~VideoElement()
 {

@@ -47,9 +47,8 @@ protected:
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
                     // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind; and present() raises a window only as
-                    // it appears, while a Wayland client raises none of its windows: there
-                    // the window appears anew, over the main one.
+                    // alone would leave it behind; and a Wayland client raises none of its
+                    // windows: there the window appears anew, over the main one.
                     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                         window->hide();
                     window->present();

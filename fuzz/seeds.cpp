@@ -3,12 +3,14 @@
 // reads, and a few typical inputs of the text readers. Run by hand when they change:
 //   fuzz_seeds <samples folder> fuzz/corpus
 #include "tests/support/exifwriter.h"
+#include "tests/support/rawfixtures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -139,6 +141,22 @@ int main(int argc, char *argv[])
         QFile file(samples.filePath(QLatin1String(name)));
         if (file.open(QIODevice::ReadOnly))
             write("picture", QLatin1String(name), file.readAll());
+    }
+    // HEIF pictures (one turned by its transform, one with a thumbnail picture) and raw
+    // files with their previews: TIFF-based (IFD 0 and a SubIFD, both byte orders), RAF, CR3.
+    const QByteArray preview = encoded(picture(96, 64), "jpg");
+    const QByteArray small = encoded(picture(24, 16), "jpg");
+    const QByteArray heic = RawFixtures::encodeHeic(picture(64, 32), heif_orientation_rotate_90_cw, 6);
+    if (!heic.isEmpty())
+        write("picture", QStringLiteral("turned.heic"), heic);
+    write("picture", QStringLiteral("raw-ifd0"), RawFixtures::TiffRaw{false, false, 6, preview, small}.bytes());
+    write("picture", QStringLiteral("raw-subifd-big-endian"), RawFixtures::TiffRaw{true, true, 8, preview, small}.bytes());
+    write("picture", QStringLiteral("raw-raf"), RawFixtures::rafWith(withExif(preview, photoBlock(date, 6, small))));
+    write("picture", QStringLiteral("raw-cr3"), RawFixtures::cr3With(8, preview, QSize(96, 64), small, QSize(24, 16)));
+    for (const char *name : {"media/Sony ZV-E10.arw", "media/Canon EOS M50.cr3"}) {
+        QFile file(samples.filePath(QLatin1String(name)));
+        if (file.open(QIODevice::ReadOnly))
+            write("picture", QFileInfo(file.fileName()).fileName().replace(u' ', u'-'), file.readAll());
     }
 
     // Date patterns: a pattern line, six binary fields, a name.

@@ -281,14 +281,10 @@ void MainWindow::mainGuiSettings()
     dialog.exec();
     // The thumbnails first, then the first-and-last pictures; each only when its stored
     // size now differs from the one the dialog opened with.
-    if (dialog.isImageIconSizeChanged()) {
+    if (dialog.isImageIconSizeChanged())
         m_page->reloadImageIconSize();
-        emit imageIconSizeReloaded();
-    }
-    if (dialog.isFirstAndLastImageSizeChanged()) {
+    if (dialog.isFirstAndLastImageSizeChanged())
         m_page->reloadFirstAndLastImageSize();
-        emit firstAndLastImageSizeReloaded();
-    }
 }
 
 void MainWindow::datePatternSettings()

@@ -20,11 +20,6 @@ public:
 
     FileEditPage *page() const { return m_page; }
 
-signals:
-    // After a settings dialog, the sizes the page was told to re-apply.
-    void imageIconSizeReloaded();
-    void firstAndLastImageSizeReloaded();
-
 public slots:
     void changeDir();
     void refresh();

@@ -26,8 +26,9 @@ const QStringList &imageExtensions()
 
 const QStringList &videoExtensions()
 {
+    // AVCHD camcorders' transport streams come last, so the older entries keep their places.
     static const QStringList list{".3gp", ".3g2", ".avi", ".flv", ".mov", ".mkv", ".mpeg",
-                                  ".mpg", ".mp4", ".ogm", ".rm", ".vob", ".wmv"};
+                                  ".mpg", ".mp4", ".ogm", ".rm", ".vob", ".wmv", ".mts", ".m2ts", ".m2t"};
     return list;
 }
 

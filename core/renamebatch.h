@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/batchjournal.h"
+#include "core/nameclash.h"
+#include "core/norename.h"
 
 #include <QList>
 #include <QString>
@@ -10,83 +12,6 @@
 
 #include <functional>
 #include <optional>
-
-// Renames from to to (absolute paths) without ever replacing an existing file. Atomic
-// where the file system can refuse an existing target itself; elsewhere (vfat, exFAT, some
-// network mounts) the target is looked up, which on a case-insensitive file system also
-// finds "p.jpg" for "P.jpg", and then made as an empty placeholder with O_EXCL, which the
-// rename replaces. A rename that only changes the letter case of the same file is allowed
-// (where the file system gives the two spellings different inodes, through a temporary
-// name). On failure the reason says what is wrong and with which name: one the file
-// system refuses, one too long, a file that is gone; else the operating system's words.
-bool renameNoReplace(const QString &from, const QString &to, QString *reason = nullptr);
-
-// The fallback of renameNoReplace, for file systems that cannot refuse an existing target
-// themselves. A file made under the target name by another program before the placeholder
-// makes the rename fail; after it, that program cannot make it. Public so that it can be
-// tested where the atomic form works.
-bool renameNoReplaceByLookup(const QString &from, const QString &to, QString *reason = nullptr);
-
-// The temporary name of a file during a batch: name + ".KestruneTmp", or, where that
-// would pass nameLimit bytes (the file system's longest name), the start of name, "~",
-// eight hex digits of a hash of the whole name and ".KestruneTmp". Still ends in the
-// suffix, so a leftover is recognised as one; a shortened one can only be taken back
-// to its full name through the batch's record. nameLimit 0 means no limit.
-QString temporaryNameFor(const QString &name, int nameLimit);
-// The longest file name, in bytes, that the folder's file system takes (255 when unknown).
-int folderNameLimit(const QString &folderPath);
-
-// Renames inside one folder without ever replacing an existing file, as renameNoReplace
-// does, but with the folder opened once and the files named relative to it: the system
-// then looks up one name per file instead of walking the whole path every time. Where the
-// folder cannot be opened this way, the absolute paths go to renameNoReplace.
-class FolderRenamer
-{
-public:
-    explicit FolderRenamer(const QString &folderPath);
-    ~FolderRenamer();
-    FolderRenamer(const FolderRenamer &) = delete;
-    FolderRenamer &operator=(const FolderRenamer &) = delete;
-
-    const QString &folderPath() const { return m_folderPath; }
-
-    // fromName and toName are names inside the folder, without a folder part. Fails with
-    // the operating system's reason, in words, when the rename could not be made.
-    bool rename(const QString &fromName, const QString &toName, QString *reason = nullptr) const;
-
-    // The inode number of a file of the folder, 0 when it cannot be read.
-    quint64 inodeOf(const QString &name) const;
-    // The longest name the folder's file system takes, in bytes.
-    int nameLimit() const;
-
-private:
-    QString m_folderPath;
-    int m_folder = -1; // the open folder, or -1
-};
-
-// Why a planned batch cannot start.
-struct NameClash
-{
-    QString oldName;
-    QString newName;
-    QString reason; // empty for a name that is taken; else why the rename cannot be made
-    // The temporary name of oldName when a file of that name is left over from an
-    // interrupted batch; empty otherwise.
-    QString leftoverName = {};
-    // "Rename conflict: can't rename "old" to "new"" for a name that is taken; otherwise
-    // "Can't rename "old" to "new": reason".
-    QString message() const;
-};
-
-// Checks the batch before anything is touched: a new name that is no plain file name
-// (empty, ".", "..", or holding a separator), a new name taken by a file outside the
-// batch, a new name planned twice, a new name that is the temporary name of a file of the
-// batch, or a temporary name of a file of the batch that already exists in the folder (a
-// leftover of an interrupted batch: leftoverName is set and the reason says so).
-// folderFiles are the names now in the folder (hidden ones included). The first clash in
-// batch order is returned; none means the batch may run.
-std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStringList &newNames,
-                                       const QStringList &folderFiles);
 
 // A file that did not get its new name.
 struct RenameFailure
@@ -154,44 +79,3 @@ private:
     QStringList m_oldNames;
     QStringList m_newNames;
 };
-
-// A batch that was cut short, and what is left of it in its folder.
-enum class BatchPlace { Old, Temporary, New, Unknown };
-
-struct RecoveryItem
-{
-    JournalEntry entry;
-    BatchPlace place = BatchPlace::Unknown;
-    // The name the file has now; empty when it cannot be told (Unknown).
-    QString currentName() const;
-};
-
-struct RecoveryPlan
-{
-    QString folderPath;
-    bool hasJournal = false;
-    QList<RecoveryItem> items;  // the record's files, in batch order
-    QStringList leftovers;      // names ending in ".KestruneTmp" the record does not explain
-    // Whether there is anything to decide: a file of the record that is not where both
-    // ways lead, or a leftover.
-    bool isEmpty() const;
-    // Whether nothing is left to do for the record itself: every file is at its new name,
-    // or every one at its old name.
-    bool recordSettled() const;
-};
-
-// Reads the record of the batch that was running in folderPath (if any) and the folder
-// itself, and tells where every file of the record is now: under its old, temporary or
-// new name. Names alone cannot tell whether a swap ring (a->b->a) was carried out; there
-// the file's inode number at the start decides, and where even that cannot tell, the
-// files are Unknown and left alone.
-RecoveryPlan planRecovery(const QString &folderPath);
-
-enum class RecoveryDirection { Finish, RollBack };
-
-// Takes every file of the record to its new name (Finish) or its old name (RollBack), in
-// the order that frees every name before it is needed, never onto an existing file;
-// then every leftover to its name without the suffix. The record is removed once every
-// file of it has arrived, and stays (for another try) otherwise. Failures name the files.
-RenameBatchResult recoverBatch(const RecoveryPlan &plan, RecoveryDirection direction,
-                               const RenamePrimitive &rename = {});

@@ -121,7 +121,17 @@ bool AudioElement::activate()
         // Moving on may delete this element (when its picture cannot be shown either):
         // nothing of it is touched after.
         showNextElement();
+        return true;
     }
+    // A sound without a picture to go with (the last file, one reached backwards, a
+    // folder of voice memos) plays on a black screen that names it. The window must be
+    // up whatever came before: after a video it is hidden, and with the main window
+    // disabled nothing would answer a key any more. Played straight through the player,
+    // since playMedia hides the window, which would only flicker here.
+    const QRect area = screenGeometryAt(slideshowScreen());
+    Play(playerCallback, m_file, area.x(), area.y(), area.width(), area.height(), false);
+    if (FullScreenWindow *window = slideshowWindow())
+        window->showSound(nameOf(m_file));
     return true;
 }
 

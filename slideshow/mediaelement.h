@@ -45,8 +45,8 @@ public:
     AudioElement(const QStringList &files, int index, bool withCompanion);
     ~AudioElement() override;
     MediaElement *takeCompanionElement() override;
-    // With its picture handed over: starts the sound and moves on to that picture. Else
-    // nothing changes on the screen. Always true.
+    // Starts the sound. With its picture handed over, moves on to that picture; else the
+    // window shows black with the sound's name. Always true.
     bool activate() override;
     QString fileInfo() const override;
 

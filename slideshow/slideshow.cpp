@@ -11,7 +11,9 @@
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,7 +37,13 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (m_window && m_window->isVisible())
-                QTimer::singleShot(0, m_window, [window = m_window] { window->present(); });
+                QTimer::singleShot(0, m_window, [window = m_window] {
+                    // Already visible (a sound's screen comes up at once), so present()
+                    // alone would leave it behind.
+                    window->present();
+                    window->raise();
+                    window->activateWindow();
+                });
             deleteLater();
         }
         return false;
@@ -160,8 +168,22 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
             return createMediaElement(s->files, i, withCompanion);
         });
     });
-    if (!started)
-        stopSlideshow();
+    if (started)
+        return;
+    // Ending at once without a word looks like a key that did nothing.
+    QString why;
+    if (index < 0)
+        why = QObject::tr("%1 cannot be shown: the slideshow shows pictures, videos and sounds, and the "
+                          "files your viewers take.").arg(fileName);
+    else if (names.isEmpty())
+        why = QObject::tr("This folder holds no file that the slideshow can show.");
+    else
+        why = QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(names.at(index));
+    stopSlideshow();
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
+                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
+    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
+    box.exec();
 }
 
 void showNextElement()

@@ -2,7 +2,7 @@
 // and asks whether to finish it, roll it back or leave it.
 #pragma once
 
-#include "core/renamebatch.h"
+#include "core/batchrecovery.h"
 
 #include <QDialog>
 

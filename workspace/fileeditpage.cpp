@@ -3,19 +3,13 @@
 
 #include "common/helppage.h"
 #include "common/screens.h"
-#include "common/texteditdialog.h"
+#include "core/batchjournal.h"
 #include "core/fileorder.h"
-#include "core/renamebatch.h"
-#include "core/renameplan.h"
 #include "core/settings.h"
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
 #include "slideshow/slideshow.h"
-#include "core/batchjournal.h"
-#include "workspace/batchrecoverydialog.h"
-#include "workspace/renamefilesdialog.h"
-#include "workspace/replacetextdialog.h"
-#include "workspace/shifttimenamedialog.h"
+#include "workspace/fileoperations.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,10 +17,8 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,34 +29,35 @@ namespace {
 
 const QString helpPage = QStringLiteral("working-with-the-files");
 
-// A message box without parent and with one OK button, the way failures are told.
-void showMessage(const QString &text, const QString &details = {})
+// The page's help entries, one per context-menu slot, in the order of the slots.
+enum HelpSpot {
+    HelpThis,
+    HelpGrouping,
+    HelpRenameToDateFormat1,
+    HelpRenameToDateFormat2,
+    HelpDateModified,
+    HelpDatePictureTaken,
+    HelpAppendText,
+    HelpSearchReplace,
+    HelpShiftTimeName,
+    HelpRenameFile,
+};
+const struct
 {
-    QMessageBox box;
-    box.setText(text);
-    if (!details.isEmpty())
-        box.setDetailedText(details);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
-
-// Shows the files that kept a name other than their planned one. A failed first phase
-// can concern a whole folder, so a long list goes to the details instead of making the
-// box taller than the screen.
-void showRenameFailures(const RenameBatchResult &result)
-{
-    const QString summary = result.summary();
-    const QStringList lines = summary.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    constexpr qsizetype shown = 20;
-    QString text = QStringLiteral("Not every file could be renamed:\n\n");
-    if (lines.size() <= shown) {
-        showMessage(text + summary);
-        return;
-    }
-    text += lines.mid(0, shown).join(QLatin1Char('\n'));
-    text += QStringLiteral("\n... and %1 more").arg(lines.size() - shown);
-    showMessage(text, summary);
-}
+    const char *text;
+    const char *subPage;
+} helpSpots[] = {
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Working with the files"), ""},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Grouping files together"), "grouping"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Rename to Date Format"), "rename-to-date-format"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Rename to Date Format"), "rename-to-date-format"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Date Modified"), "date-modified"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Date Picture Taken"), "date-picture-taken"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Append Text"), "append-text"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Search and Replace"), "search-replace"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Shift Time Name"), "shift-time-name"},
+    {QT_TRANSLATE_NOOP("FileEditPage", "Help - Rename File"), "rename-file"},
+};
 
 void setEnabledWith(QPushButton *button, QAction *action, bool enabled)
 {
@@ -169,18 +162,51 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     , m_folder(folderPath)
 {
     setObjectName(QStringLiteral("fileEditPage"));
+    addWidget(buildUnrenamedPane());
+    addWidget(buildRenameToDatePane());
+    addWidget(buildWorkPane());
+    addWidget(buildPreviewPane());
+    // Space the window gains goes to the lists, whose names may be long; the panes
+    // beside them only need their own size.
+    setStretchFactor(0, 1);
+    setStretchFactor(2, 1);
+    connect(this, &QSplitter::splitterMoved, this, [this] { m_panesMovedByUser = true; });
 
+    m_operations = new FileOperations(m_folder, m_imageSelectionView, this);
+    connect(m_operations, &FileOperations::namesChanged, this, &FileEditPage::fileRefresh);
+    connect(m_operations, &FileOperations::historyChanged, this, [this] {
+        m_undoAvailable = hasCompletedBatch(m_folder.absolutePath());
+        updateActions();
+    });
+    // The rebuild leaves no selection, so every operation starts disabled.
+    refreshLists(NoGrouping);
+    offerRecovery();
+    connectOperations();
+    setUpHelpMenus();
+
+    if (!startFileName.isEmpty()) {
+        selectFile(startFileName);
+        slideShow();
+    }
+}
+
+QWidget *FileEditPage::buildUnrenamedPane()
+{
     m_groupingBox = new QComboBox;
     m_groupingBox->setObjectName(QStringLiteral("groupingBox"));
     m_groupingBox->addItems({tr("No Grouping"), tr("Exact Matching"), tr("Number Matching")});
     m_unrenamedList = newFileList(QStringLiteral("unrenamedList"));
 
-    auto *unrenamedPane = new QGroupBox(tr("Unrenamed files"));
-    auto *unrenamedLayout = new QVBoxLayout(unrenamedPane);
-    unrenamedLayout->addWidget(m_groupingBox);
-    unrenamedLayout->addWidget(m_unrenamedList);
-    unrenamedPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *pane = new QGroupBox(tr("Unrenamed files"));
+    auto *layout = new QVBoxLayout(pane);
+    layout->addWidget(m_groupingBox);
+    layout->addWidget(m_unrenamedList);
+    pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return pane;
+}
 
+QWidget *FileEditPage::buildRenameToDatePane()
+{
     m_dateModifiedButton =
         newButton(tr("Date Modified...\n(File info)\n-->"), QStringLiteral("dateModifiedButton"));
     m_datePictureTakenButton = newButton(tr("Date Picture Taken...\n(EXIF-Metadata)\n-->"),
@@ -188,21 +214,30 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     m_renameToDateBox = new QGroupBox(tr("Rename to Date Format"));
     m_renameToDateBox->setObjectName(QStringLiteral("renameToDateBox"));
     m_renameToDateBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    auto *renameToDateLayout = new QVBoxLayout(m_renameToDateBox);
-    renameToDateLayout->addWidget(m_dateModifiedButton);
-    renameToDateLayout->addWidget(m_datePictureTakenButton);
-    auto *renameToDatePane = new QWidget;
-    auto *renameToDatePaneLayout = new QVBoxLayout(renameToDatePane);
-    renameToDatePaneLayout->addWidget(newSpacer());
-    renameToDatePaneLayout->addWidget(m_renameToDateBox);
-    renameToDatePaneLayout->addWidget(newSpacer());
+    auto *boxLayout = new QVBoxLayout(m_renameToDateBox);
+    boxLayout->addWidget(m_dateModifiedButton);
+    boxLayout->addWidget(m_datePictureTakenButton);
+    // The spacers keep the box vertically centred.
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    layout->addWidget(newSpacer());
+    layout->addWidget(m_renameToDateBox);
+    layout->addWidget(newSpacer());
+    return pane;
+}
 
+QWidget *FileEditPage::buildWorkPane()
+{
     m_workList = newFileList(QStringLiteral("workList"));
-    auto *workPane = new QGroupBox(tr("Work files (named by date)"));
-    auto *workLayout = new QVBoxLayout(workPane);
-    workLayout->addWidget(m_workList);
-    workPane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *pane = new QGroupBox(tr("Work files (named by date)"));
+    auto *layout = new QVBoxLayout(pane);
+    layout->addWidget(m_workList);
+    pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return pane;
+}
 
+QWidget *FileEditPage::buildPreviewPane()
+{
     m_firstAndLastView = new FirstAndLastImageView(m_folder);
     m_firstAndLastView->setObjectName(QStringLiteral("firstAndLastView"));
     m_imageSelectionView = new ImageSelectionView(m_folder);
@@ -215,71 +250,47 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     auto *buttonRow = new QWidget;
     buttonRow->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     auto *buttonRowLayout = new QHBoxLayout(buttonRow);
-    buttonRowLayout->addWidget(m_appendButton);
-    buttonRowLayout->addWidget(m_searchReplaceButton);
-    buttonRowLayout->addWidget(m_shiftButton);
-    buttonRowLayout->addWidget(m_renameFileButton);
-    auto *previewPane = new QWidget;
-    auto *previewLayout = new QVBoxLayout(previewPane);
-    previewLayout->addWidget(m_firstAndLastView);
-    previewLayout->addWidget(m_imageSelectionView);
-    previewLayout->addWidget(buttonRow);
+    for (QPushButton *button : {m_appendButton, m_searchReplaceButton, m_shiftButton, m_renameFileButton})
+        buttonRowLayout->addWidget(button);
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    layout->addWidget(m_firstAndLastView);
+    layout->addWidget(m_imageSelectionView);
+    layout->addWidget(buttonRow);
+    return pane;
+}
 
-    addWidget(unrenamedPane);
-    addWidget(renameToDatePane);
-    addWidget(workPane);
-    addWidget(previewPane);
-    // Space the window gains goes to the lists, whose names may be long; the panes
-    // beside them only need their own size.
-    setStretchFactor(0, 1);
-    setStretchFactor(2, 1);
-    connect(this, &QSplitter::splitterMoved, this, [this] { m_panesMovedByUser = true; });
-
-    setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, false);
-    setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, false);
-    setEnabledWith(m_appendButton, m_appendAction, false);
-    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, false);
-    setEnabledWith(m_shiftButton, m_shiftAction, false);
-    setEnabledWith(m_renameFileButton, m_renameFileAction, false);
-    if (m_slideshowAction)
-        m_slideshowAction->setEnabled(false);
-
-    refreshLists(NoGrouping);
-    offerRecovery();
-
+void FileEditPage::connectOperations()
+{
     connect(m_groupingBox, &QComboBox::activated, this, &FileEditPage::fileRefresh);
     connect(m_unrenamedList, &QListWidget::itemSelectionChanged, this,
             &FileEditPage::unrenamedFilesChanged);
     connect(m_workList, &QListWidget::itemSelectionChanged, this, &FileEditPage::editFilesChanged);
-    // Buttons act when the mouse button goes down, actions when triggered.
-    connect(m_dateModifiedButton, &QPushButton::pressed, this, &FileEditPage::renameToDateFile);
-    connect(m_datePictureTakenButton, &QPushButton::pressed, this,
-            &FileEditPage::renameToDateMeta);
-    if (m_renameByFileDateAction)
-        connect(m_renameByFileDateAction, &QAction::triggered, this,
-                &FileEditPage::renameToDateFile);
-    if (m_renameByExifDateAction)
-        connect(m_renameByExifDateAction, &QAction::triggered, this,
-                &FileEditPage::renameToDateMeta);
     if (m_slideshowAction)
         connect(m_slideshowAction, &QAction::triggered, this, &FileEditPage::slideShow);
+    // Buttons act when the mouse button goes down, actions when triggered.
     const struct
     {
         QPushButton *button;
         QAction *action;
         void (FileEditPage::*slot)();
-    } nameEdits[] = {
+    } operations[] = {
+        {m_dateModifiedButton, m_renameByFileDateAction, &FileEditPage::renameToDateFile},
+        {m_datePictureTakenButton, m_renameByExifDateAction, &FileEditPage::renameToDateMeta},
         {m_appendButton, m_appendAction, &FileEditPage::appendText},
         {m_searchReplaceButton, m_searchReplaceAction, &FileEditPage::replaceText},
         {m_shiftButton, m_shiftAction, &FileEditPage::shiftTimeName},
         {m_renameFileButton, m_renameFileAction, &FileEditPage::renameFile},
     };
-    for (const auto &edit : nameEdits) {
-        connect(edit.button, &QPushButton::pressed, this, edit.slot);
-        if (edit.action)
-            connect(edit.action, &QAction::triggered, this, edit.slot);
+    for (const auto &operation : operations) {
+        connect(operation.button, &QPushButton::pressed, this, operation.slot);
+        if (operation.action)
+            connect(operation.action, &QAction::triggered, this, operation.slot);
     }
+}
 
+void FileEditPage::setUpHelpMenus()
+{
     const struct
     {
         QWidget *widget;
@@ -299,11 +310,6 @@ FileEditPage::FileEditPage(const QString &folderPath, const QString &startFileNa
     for (const auto &menu : contextMenus) {
         menu.widget->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(menu.widget, &QWidget::customContextMenuRequested, this, menu.slot);
-    }
-
-    if (!startFileName.isEmpty()) {
-        selectFile(startFileName);
-        slideShow();
     }
 }
 
@@ -420,7 +426,7 @@ void FileEditPage::refreshLists(int mode)
     // Other names (a new folder, a grouping, a rename) may need other widths.
     shareRoomBetweenLists();
     // Another folder has other batches to undo.
-    updateUndoAction();
+    m_undoAvailable = hasCompletedBatch(m_folder.absolutePath());
 
     // The rebuild left no selection; the handlers were held back while the lists were
     // filled, so they see the empty selections now, once each.
@@ -474,33 +480,46 @@ QString FileEditPage::singleSelectedFile() const
     return group.isEmpty() ? QString() : group.first();
 }
 
-void FileEditPage::enableSingleFileActions(const QStringList &workFiles, const QStringList &heads)
+void FileEditPage::updateActions()
+{
+    QStringList heads;
+    QMap<QString, QStringList> groups;
+    bool allDated = true;
+    selectedUnrenamedFiles(heads, groups, allDated);
+    updateActions(selectedWorkFiles(), heads, allDated);
+}
+
+void FileEditPage::updateActions(const QStringList &workFiles, const QStringList &heads,
+                                 bool allDated)
 {
     if (m_slideshowAction)
         m_slideshowAction->setEnabled(workFiles.size() == 1 || heads.size() == 1);
     setEnabledWith(m_renameFileButton, m_renameFileAction,
                    workFiles.size() == 1
                        || (heads.size() == 1 && m_groupingBox->currentIndex() == NoGrouping));
+    setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, !heads.isEmpty());
+    setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, !heads.isEmpty() && allDated);
+    if (m_renameByCaptureOrFileDateAction)
+        m_renameByCaptureOrFileDateAction->setEnabled(!heads.isEmpty());
+    const bool anyWorkFile = !workFiles.isEmpty();
+    setEnabledWith(m_appendButton, m_appendAction, anyWorkFile);
+    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, anyWorkFile);
+    setEnabledWith(m_shiftButton, m_shiftAction, anyWorkFile);
+    if (m_undoBatchAction)
+        m_undoBatchAction->setEnabled(m_undoAvailable);
 }
 
 void FileEditPage::unrenamedFilesChanged()
 {
     m_firstAndLastView->hideImages();
-    const QStringList workFiles = selectedWorkFiles();
     QStringList heads;
     QMap<QString, QStringList> groups;
     bool allDated = true;
     selectedUnrenamedFiles(heads, groups, allDated);
-
-    enableSingleFileActions(workFiles, heads);
-    if (m_renameByCaptureOrFileDateAction)
-        m_renameByCaptureOrFileDateAction->setEnabled(!heads.isEmpty());
+    QStringList workFiles;
     if (heads.isEmpty()) {
-        setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, false);
-        setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, false);
+        workFiles = selectedWorkFiles();
     } else {
-        setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, true);
-        setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, allDated);
         // Runs editFilesChanged at once when the work list had a selection; that run
         // empties the views, which are filled below.
         m_workList->clearSelection();
@@ -509,6 +528,7 @@ void FileEditPage::unrenamedFilesChanged()
         if (heads.size() > 1)
             m_firstAndLastView->showLast(heads.last());
     }
+    updateActions(workFiles, heads, allDated);
     // Replacing the thumbnail list's content also empties it first.
     m_imageSelectionView->setFiles(heads);
     emit listCountsChanged();
@@ -521,20 +541,16 @@ void FileEditPage::editFilesChanged()
     QStringList heads;
     QMap<QString, QStringList> groups;
     bool allDated = true;
-    selectedUnrenamedFiles(heads, groups, allDated);
-
-    enableSingleFileActions(workFiles, heads);
-    const bool any = !workFiles.isEmpty();
-    setEnabledWith(m_appendButton, m_appendAction, any);
-    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, any);
-    setEnabledWith(m_shiftButton, m_shiftAction, any);
-    if (any) {
+    if (workFiles.isEmpty()) {
+        selectedUnrenamedFiles(heads, groups, allDated);
+    } else {
         m_unrenamedList->clearSelection();
         m_unrenamedList->clearFocus();
         m_firstAndLastView->showFirst(workFiles.first());
         if (workFiles.size() > 1)
             m_firstAndLastView->showLast(workFiles.last());
     }
+    updateActions(workFiles, heads, allDated);
     m_imageSelectionView->setFiles(workFiles);
     emit listCountsChanged();
 }
@@ -566,46 +582,43 @@ void FileEditPage::slideShow()
     startSlideshow(m_folder.absolutePath(), singleSelectedFile(), screenIndexOf(this), m_mainWindow);
 }
 
+void FileEditPage::setUndoBatchAction(QAction *action)
+{
+    m_undoBatchAction = action;
+    if (!action)
+        return;
+    connect(action, &QAction::triggered, this, &FileEditPage::undoLastBatch);
+    updateActions();
+}
+
+void FileEditPage::setRenameByCaptureOrFileDateAction(QAction *action)
+{
+    m_renameByCaptureOrFileDateAction = action;
+    if (!action)
+        return;
+    connect(action, &QAction::triggered, this, &FileEditPage::renameToCaptureOrFileDate);
+    updateActions();
+}
+
 bool FileEditPage::renameFiles(const QStringList &oldNames, const QStringList &newNames,
                                const QStringList &notes)
 {
-    const RenameBatch batch(m_folder.absolutePath(), oldNames, newNames);
-    if (const std::optional<NameClash> clash = batch.check()) {
-        showMessage(clash->message());
-        return false;
-    }
-    {
-        RenameFilesDialog preview(oldNames, newNames, nullptr, notes);
-        if (preview.exec() != QDialog::Accepted)
-            return false;
-    }
-    // Whatever was renamed can be undone, also after a restart.
-    const RenameBatchResult result = carryOut(batch);
-    recordCompletedBatch(RenameBatch::completedPart(batch, result));
-    updateUndoAction();
-    return true;
+    return m_operations->renameFiles(oldNames, newNames, notes);
 }
 
-RenameBatchResult FileEditPage::carryOut(const RenameBatch &batch)
+bool FileEditPage::renameByPlan(const RenamePlan &plan)
 {
-    // Keeps the thumbnail list from opening files while they change names.
-    m_imageSelectionView->setFiles({});
-    const RenameBatchResult result = batch.execute({}, true);
-    fileRefresh();
+    return m_operations->renameByPlan(plan);
+}
 
-    // Thumbnails follow only the files that really got their new names.
-    const JournalBatch done = RenameBatch::completedPart(batch, result);
-    QStringList movedOld;
-    QStringList movedNew;
-    for (const JournalEntry &entry : done.entries) {
-        movedOld.append(entry.oldName);
-        movedNew.append(entry.newName);
-    }
-    m_imageSelectionView->renameThumbnails(movedOld, movedNew);
+bool FileEditPage::offerRecovery()
+{
+    return m_operations->offerRecovery();
+}
 
-    if (!result.succeeded())
-        showRenameFailures(result);
-    return result;
+void FileEditPage::undoLastBatch()
+{
+    m_operations->undoLastBatch();
 }
 
 void FileEditPage::renameToDateFile()
@@ -623,30 +636,6 @@ void FileEditPage::renameToCaptureOrFileDate()
     renameToDate(captureDate, fileModifiedDate);
 }
 
-void FileEditPage::setUndoBatchAction(QAction *action)
-{
-    m_undoBatchAction = action;
-    if (!action)
-        return;
-    connect(action, &QAction::triggered, this, &FileEditPage::undoLastBatch);
-    updateUndoAction();
-}
-
-void FileEditPage::updateUndoAction()
-{
-    if (m_undoBatchAction)
-        m_undoBatchAction->setEnabled(hasCompletedBatch(m_folder.absolutePath()));
-}
-
-void FileEditPage::setRenameByCaptureOrFileDateAction(QAction *action)
-{
-    m_renameByCaptureOrFileDateAction = action;
-    if (!action)
-        return;
-    action->setEnabled(m_dateModifiedButton->isEnabled());
-    connect(action, &QAction::triggered, this, &FileEditPage::renameToCaptureOrFileDate);
-}
-
 void FileEditPage::renameToDate(DateReader reader, DateReader fallback)
 {
     // The selected groups themselves in row order, which is the file order of their heads
@@ -660,283 +649,46 @@ void FileEditPage::renameToDate(DateReader reader, DateReader fallback)
     groups.reserve(rows.size());
     for (const int row : std::as_const(rows))
         groups << m_unrenamedItems.value(row);
-    if (groups.isEmpty())
-        return;
-    const RenamePlan plan = planRenameToDate(m_folder.absolutePath(), groups, reader,
-                                             readSelectedDatePattern(), fallback);
-    if (!plan.isValid()) {
-        showMessage(plan.error);
-        return;
-    }
-    renameByPlan(plan);
-}
-
-bool FileEditPage::renameByPlan(const RenamePlan &plan)
-{
-    // Names the plan left out keep their names; the user hears of them before confirming.
-    if (!plan.skipped.isEmpty()) {
-        QString text = tr("These files keep their names:") + QLatin1Char('\n');
-        for (const RenamePlan::Skipped &skipped : plan.skipped)
-            text += QLatin1Char('\n') + tr("\"%1\": %2").arg(skipped.name, skipped.reason);
-        showMessage(text);
-        if (plan.oldNames.isEmpty())
-            return false;
-    }
-    QStringList notes;
-    if (!plan.fromFallback.isEmpty()) {
-        for (const QString &name : plan.oldNames)
-            notes << (plan.fromFallback.contains(name) ? tr("(file date)") : QString());
-    }
-    return renameFiles(plan.oldNames, plan.newNames, notes);
+    m_operations->renameToDate(groups, reader, fallback);
 }
 
 void FileEditPage::appendText()
 {
-    const QStringList names = selectedWorkFiles();
-    if (names.isEmpty())
-        return;
-    QString text;
-    {
-        TextEditDialog dialog(tr("Append text"), QStringLiteral("-"), tr("Append..."), this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        text = dialog.text();
-    }
-    // The date part's dots start no extension, so a name without one keeps its date whole.
-    renameByPlan(planAppend(names, text, int(readSelectedDatePattern().size())));
+    m_operations->appendText(selectedWorkFiles());
 }
 
 void FileEditPage::replaceText()
 {
-    const QStringList names = selectedWorkFiles();
-    if (names.isEmpty())
-        return;
-    QString search;
-    QString replacement;
-    Qt::CaseSensitivity cs = Qt::CaseSensitive;
-    {
-        ReplaceTextDialog dialog;
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        search = dialog.searchText();
-        replacement = dialog.replacementText();
-        cs = dialog.isCaseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    }
-    renameByPlan(planReplace(names, int(readSelectedDatePattern().size()), search, replacement, cs));
+    m_operations->replaceText(selectedWorkFiles());
 }
 
 void FileEditPage::shiftTimeName()
 {
-    const QStringList names = selectedWorkFiles();
-    if (names.isEmpty())
-        return;
-    qint32 seconds = 0;
-    {
-        ShiftTimeNameDialog dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        seconds = dialog.totalSeconds();
-    }
-    // Names without a real date (31 February) are left out by the plan and told.
-    renameByPlan(planShift(names, readSelectedDatePattern(), seconds));
+    m_operations->shiftTimeName(selectedWorkFiles());
 }
 
 void FileEditPage::renameFile()
 {
-    const QString oldName = singleSelectedFile();
-    if (oldName.isEmpty())
-        return;
-    QString newName;
-    {
-        TextEditDialog dialog(QStringLiteral("Rename File"), oldName, QStringLiteral("Ok"), this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        newName = dialog.text();
-    }
-    if (newName == oldName)
-        return;
-    // The dialog renames within the folder: a name with a folder part would move the file
-    // elsewhere (or, for "." and "..", name a folder), and a NUL would cut the path short
-    // and name another file than the one typed.
-    QString problem;
-    if (newName.isEmpty())
-        problem = QStringLiteral("the new name is empty.");
-    else if (newName == QLatin1String(".") || newName == QLatin1String(".."))
-        problem = QStringLiteral("\"%1\" names a folder, not a file.").arg(newName);
-    else if (newName.contains(QLatin1Char('/')))
-        problem = QStringLiteral("a file name can't contain \"/\"; Rename File doesn't move files "
-                                 "to another folder.");
-    else if (newName.contains(QDir::separator()))
-        problem = QStringLiteral("a file name can't contain \"%1\"; Rename File doesn't move "
-                                 "files to another folder.").arg(QDir::separator());
-    else if (newName.contains(QChar(0)))
-        problem = QStringLiteral("a file name can't contain a NUL character.");
-    if (!problem.isEmpty()) {
-        showMessage(QStringLiteral("\"%1\" was not renamed: %2").arg(oldName, problem));
-        return;
-    }
-
-    QString reason;
-    const bool renamed = renameNoReplace(m_folder.absoluteFilePath(oldName),
-                                         m_folder.absoluteFilePath(newName), &reason);
-    fileRefresh();
-    if (renamed) {
-        m_imageSelectionView->renameThumbnails({oldName}, {newName});
-    } else {
-        // An existing file of that name is never replaced; the user hears why nothing
-        // changed instead of wondering.
-        showMessage(QStringLiteral("Can't rename \"%1\" to \"%2\": %3").arg(oldName, newName, reason));
-    }
+    m_operations->renameFile(singleSelectedFile());
 }
 
-void FileEditPage::ShowContextThis(const QPoint &pos)
+void FileEditPage::showHelpMenu(QWidget *widget, const QPoint &pos, int spot)
 {
-    showContextHelpMenu(this, pos, {{tr("Help - Working with the files"), helpPage, {}}});
+    const auto &entry = helpSpots[spot];
+    showContextHelpMenu(widget, pos, {{tr(entry.text), helpPage, QString::fromLatin1(entry.subPage)}});
 }
 
-void FileEditPage::ShowContextMenuGrouping(const QPoint &pos)
-{
-    showContextHelpMenu(
-        m_groupingBox, pos,
-        {{tr("Help - Grouping files together"), helpPage, QStringLiteral("grouping")}});
-}
-
-void FileEditPage::ShowContextRenameToDateFormat1(const QPoint &pos)
-{
-    // A scroll area reports the position in its viewport's coordinates.
-    showContextHelpMenu(
-        m_unrenamedList->viewport(), pos,
-        {{tr("Help - Rename to Date Format"), helpPage, QStringLiteral("rename-to-date-format")}});
-}
-
-void FileEditPage::ShowContextRenameToDateFormat2(const QPoint &pos)
-{
-    showContextHelpMenu(
-        m_renameToDateBox, pos,
-        {{tr("Help - Rename to Date Format"), helpPage, QStringLiteral("rename-to-date-format")}});
-}
-
-void FileEditPage::ShowContextDateModified(const QPoint &pos)
-{
-    showContextHelpMenu(m_dateModifiedButton, pos,
-                        {{tr("Help - Date Modified"), helpPage, QStringLiteral("date-modified")}});
-}
-
-void FileEditPage::ShowContextDatePictureTaken(const QPoint &pos)
-{
-    showContextHelpMenu(
-        m_datePictureTakenButton, pos,
-        {{tr("Help - Date Picture Taken"), helpPage, QStringLiteral("date-picture-taken")}});
-}
-
-void FileEditPage::ShowContextAppendText(const QPoint &pos)
-{
-    showContextHelpMenu(m_appendButton, pos,
-                        {{tr("Help - Append Text"), helpPage, QStringLiteral("append-text")}});
-}
-
-void FileEditPage::ShowContextSearchReplace(const QPoint &pos)
-{
-    showContextHelpMenu(
-        m_searchReplaceButton, pos,
-        {{tr("Help - Search and Replace"), helpPage, QStringLiteral("search-replace")}});
-}
-
-void FileEditPage::ShowContextShiftTimeName(const QPoint &pos)
-{
-    showContextHelpMenu(
-        m_shiftButton, pos,
-        {{tr("Help - Shift Time Name"), helpPage, QStringLiteral("shift-time-name")}});
-}
-
-void FileEditPage::ShowContextRenameFile(const QPoint &pos)
-{
-    showContextHelpMenu(m_renameFileButton, pos,
-                        {{tr("Help - Rename File"), helpPage, QStringLiteral("rename-file")}});
-}
-
-bool FileEditPage::offerRecovery()
-{
-    const RecoveryPlan plan = planRecovery(m_folder.absolutePath());
-    if (plan.isEmpty())
-        return false;
-    BatchRecoveryDialog::Choice choice = BatchRecoveryDialog::Leave;
-    {
-        BatchRecoveryDialog dialog(plan);
-        dialog.exec();
-        choice = dialog.choice();
-    }
-    if (choice == BatchRecoveryDialog::Leave)
-        return false;
-    m_imageSelectionView->setFiles({});
-    const bool forward = choice == BatchRecoveryDialog::Finish;
-    const RenameBatchResult result =
-        recoverBatch(plan, forward ? RecoveryDirection::Finish : RecoveryDirection::RollBack);
-    fileRefresh();
-    // A finished batch is undone like any other.
-    if (forward) {
-        JournalBatch done{plan.folderPath, {}};
-        QSet<QString> failed;
-        for (const RenameFailure &failure : result.failures)
-            failed.insert(failure.newName);
-        for (const RecoveryItem &item : plan.items) {
-            if (item.place != BatchPlace::Unknown && !failed.contains(item.entry.newName))
-                done.entries.append(JournalEntry{item.entry.oldName, QString(), item.entry.newName, false, 0});
-        }
-        recordCompletedBatch(done);
-        updateUndoAction();
-    }
-    if (!result.succeeded()) {
-        showRenameFailures(result);
-    }
-    return true;
-}
-
-void FileEditPage::undoLastBatch()
-{
-    const QString folderPath = m_folder.absolutePath();
-    const std::optional<JournalBatch> last = lastCompletedBatch(folderPath);
-    if (!last) {
-        showMessage(tr("There is no batch rename to undo in this folder."));
-        return;
-    }
-    QStringList oldNames;
-    QStringList newNames;
-    for (const JournalEntry &entry : last->entries) {
-        oldNames << entry.newName;
-        newNames << entry.oldName;
-    }
-    const QStringList present = listFolderEntryNames(folderPath);
-    const QSet<QString> presentSet(present.cbegin(), present.cend());
-    for (const QString &name : std::as_const(oldNames)) {
-        if (!presentSet.contains(name)) {
-            showMessage(tr("The last batch rename can't be undone: \"%1\" is no longer in the folder.").arg(name));
-            return;
-        }
-    }
-    const RenameBatch batch(folderPath, oldNames, newNames);
-    if (const std::optional<NameClash> clash = batch.check()) {
-        showMessage(tr("The last batch rename can't be undone: %1").arg(clash->message()));
-        return;
-    }
-    {
-        RenameFilesDialog preview(oldNames, newNames);
-        if (preview.exec() != QDialog::Accepted)
-            return;
-    }
-    const RenameBatchResult result = carryOut(batch);
-    // What could not be taken back stays to be undone.
-    dropLastCompletedBatch(folderPath);
-    if (!result.succeeded()) {
-        JournalBatch rest{folderPath, {}};
-        QSet<QString> failed;
-        for (const RenameFailure &failure : result.failures)
-            failed.insert(failure.oldName);
-        for (const JournalEntry &entry : last->entries) {
-            if (failed.contains(entry.newName))
-                rest.entries.append(entry);
-        }
-        recordCompletedBatch(rest);
-    }
-    updateUndoAction();
-}
+// One help entry per control, from the table above.
+// clang-format off
+void FileEditPage::ShowContextThis(const QPoint &pos) { showHelpMenu(this, pos, HelpThis); }
+void FileEditPage::ShowContextMenuGrouping(const QPoint &pos) { showHelpMenu(m_groupingBox, pos, HelpGrouping); }
+// A scroll area reports the position in its viewport's coordinates.
+void FileEditPage::ShowContextRenameToDateFormat1(const QPoint &pos) { showHelpMenu(m_unrenamedList->viewport(), pos, HelpRenameToDateFormat1); }
+void FileEditPage::ShowContextRenameToDateFormat2(const QPoint &pos) { showHelpMenu(m_renameToDateBox, pos, HelpRenameToDateFormat2); }
+void FileEditPage::ShowContextDateModified(const QPoint &pos) { showHelpMenu(m_dateModifiedButton, pos, HelpDateModified); }
+void FileEditPage::ShowContextDatePictureTaken(const QPoint &pos) { showHelpMenu(m_datePictureTakenButton, pos, HelpDatePictureTaken); }
+void FileEditPage::ShowContextAppendText(const QPoint &pos) { showHelpMenu(m_appendButton, pos, HelpAppendText); }
+void FileEditPage::ShowContextSearchReplace(const QPoint &pos) { showHelpMenu(m_searchReplaceButton, pos, HelpSearchReplace); }
+void FileEditPage::ShowContextShiftTimeName(const QPoint &pos) { showHelpMenu(m_shiftButton, pos, HelpShiftTimeName); }
+void FileEditPage::ShowContextRenameFile(const QPoint &pos) { showHelpMenu(m_renameFileButton, pos, HelpRenameFile); }
+// clang-format on

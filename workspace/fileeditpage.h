@@ -13,11 +13,10 @@ class QComboBox;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
+class FileOperations;
 class FirstAndLastImageView;
 struct RenamePlan;
 class ImageSelectionView;
-class RenameBatch;
-struct RenameBatchResult;
 
 // What the two lists hold, for a status line.
 struct FileListCounts
@@ -112,13 +111,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The constructor's steps: each pane is built and returned for the splitter.
+    QWidget *buildUnrenamedPane();
+    QWidget *buildRenameToDatePane();
+    QWidget *buildWorkPane();
+    QWidget *buildPreviewPane();
+    void connectOperations();
+    void setUpHelpMenus();
+
     void refreshLists(int mode);
     void shareRoomBetweenLists();
-    void updateUndoAction();
+    // Every enabled state of the page's buttons and the actions handed to it, from the
+    // selection of both lists and the folder's history. The form with arguments takes a
+    // selection the caller has just read.
+    void updateActions();
+    void updateActions(const QStringList &workFiles, const QStringList &heads, bool allDated);
     void renameToDate(DateReader reader, DateReader fallback = nullptr);
-    // Renames a checked and confirmed batch with its record, rebuilds the lists, moves the
-    // thumbnails along and reports failures.
-    RenameBatchResult carryOut(const RenameBatch &batch);
+    // A help menu of one entry at pos of widget; spot indexes the table of help entries.
+    void showHelpMenu(QWidget *widget, const QPoint &pos, int spot);
 
     // The selected work files in file order.
     QStringList selectedWorkFiles() const;
@@ -128,9 +138,6 @@ private:
     void selectedUnrenamedFiles(QStringList &heads, QMap<QString, QStringList> &groups,
                                 bool &allDated) const;
     QString singleSelectedFile() const;
-
-    // Steps the two selection handlers share: the slideshow and rename-file rules.
-    void enableSingleFileActions(const QStringList &workFiles, const QStringList &heads);
 
     QWidget *m_mainWindow;
     QAction *m_renameByFileDateAction;
@@ -156,6 +163,10 @@ private:
     QPushButton *m_searchReplaceButton = nullptr;
     QPushButton *m_shiftButton = nullptr;
     QPushButton *m_renameFileButton = nullptr;
+    FileOperations *m_operations = nullptr;
+    // Whether the folder has a completed batch on record, as of the last rebuild or change
+    // of its history: the record folder is not looked at on every selection change.
+    bool m_undoAvailable = false;
     // The lists' contents in display order; each unrenamed item also carries its group
     // as item data.
     QList<QStringList> m_unrenamedItems;

@@ -1,6 +1,7 @@
 // A batch cut short by a crash: its record, and recovery forwards and backwards from every
 // point a real child process can die at, on the local file system and on exFAT.
 #include "core/batchjournal.h"
+#include "core/batchrecovery.h"
 #include "core/constants.h"
 #include "core/filepath.h"
 #include "core/folderlisting.h"

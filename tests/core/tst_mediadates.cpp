@@ -93,6 +93,89 @@ QByteArray rafFile(const QByteArray &jpeg)
     return header + be32(100) + QByteArray(12, '\0') + jpeg;
 }
 
+// A Sony-like raw file: IFD 0 names a JPEG preview far beyond what libexif reads of a
+// block before it names the EXIF IFD, as every Sony camera writes it.
+QByteArray sonyRaw(bool bigEndian)
+{
+    const quint32 exifAt = 200;
+    QByteArray out = rawTiff(400000,
+                             {{8, {RawEntry{kOrientation, Short, 1, bigEndian ? 6u << 16 : 6u},
+                                   RawEntry{0x014A, Long, 1, 300000}, // a sub-IFD far in
+                                   RawEntry{kThumbnailOffset, Long, 1, 350000},
+                                   RawEntry{kThumbnailLength, Long, 1, 40000}, pointer(kExifPointer, exifAt)}},
+                              {exifAt, {RawEntry{kDateTimeOriginal, Ascii, 20, exifAt + 64}}}},
+                             8, bigEndian);
+    return out.replace(exifAt + 64, 20, QByteArray("2021:06:05 07:08:09\0", 20));
+}
+
+// A Canon CR3 as the cameras lay it out, without a picture: ftyp, then moov holding
+// Canon's uuid box (CMT1 with IFD 0, CMT2 with the EXIF IFD as a block of its own) and
+// a movie header, then mdat. otherUuid puts a box of another uuid first.
+QByteArray cr3File(const QByteArray &cmt1, const QByteArray &cmt2, bool otherUuid = false)
+{
+    const QByteArray canon("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
+    QByteArray inside = box("CNCV", "CanonCR3_001/00.09.00/00.00.00");
+    if (!cmt1.isEmpty())
+        inside += box("CMT1", cmt1);
+    if (!cmt2.isEmpty())
+        inside += box("CMT2", cmt2);
+    // The movie header's creation time: 2030-01-01, another clock than the camera's.
+    const QByteArray mvhd = fullBox("mvhd", 0, be32(3345062400u) + be32(3345062400u) + be32(1000) + be32(0) + QByteArray(80, '\0'));
+    const QByteArray moov = box("moov", (otherUuid ? box("uuid", QByteArray(16, '\x11') + "x") : QByteArray())
+                                            + box("uuid", canon + inside) + mvhd);
+    return box("ftyp", QByteArray("crx ") + be32(1) + "crx isom") + moov + box("mdat", QByteArray(64, '\0'));
+}
+
+QByteArray le32(quint32 v)
+{
+    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray riffChunk(const char *id, const QByteArray &content)
+{
+    return QByteArray(id, 4) + le32(quint32(content.size())) + content + (content.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+
+// An AVI's header list with the IDIT chunk after the main header (none for an empty
+// text), then the movie list.
+QByteArray aviFile(const QByteArray &idit)
+{
+    QByteArray hdrl = QByteArray("hdrl") + riffChunk("avih", QByteArray(56, '\0'));
+    if (!idit.isEmpty())
+        hdrl += riffChunk("IDIT", idit);
+    const QByteArray body = QByteArray("AVI ") + riffChunk("LIST", hdrl) + riffChunk("LIST", QByteArray("movi") + QByteArray(32, '\0'));
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
+// A transport stream whose video packets carry an H.264 SEI message, user data
+// unregistered, with the camcorder's MDPM record (tag 0x18: zone, century, year, month;
+// 0x19: day, hour, minute, second, all BCD) as the NAL unit stores it. packetSize 192
+// puts the time stamp of an AVCHD file before each packet; lead pads the stream so the
+// record runs over a packet's end; mdpm false leaves the record out.
+QByteArray transportStream(int packetSize, const QByteArray &dateBytes, qsizetype lead = 150, bool mdpm = true)
+{
+    const QByteArray uuid("\x17\xee\x8c\x60\xf8\x4d\x11\xd9\x8c\xd6\x08\x00\x20\x0c\x9a\x66", 16);
+    QByteArray record = QByteArray("MDPM") + char(4) + dateBytes + QByteArray("\x70\xca\xf4\xff\xff\x71\xff\xff\xff\xff", 10);
+    QByteArray sei = QByteArray("\x00\x00\x00\x01\x06\x05", 6) + char(16 + record.size()) + uuid + (mdpm ? record : QByteArray(record.size(), 'x')) + '\x80';
+    QByteArray es = QByteArray("\x00\x00\x01\xe0\x00\x00\x80\x80\x05", 9) + QByteArray(5, '\x21') + QByteArray(lead, '\x09') + sei
+        + QByteArray(400, '\x65');
+    QByteArray out;
+    auto packet = [&](int pid, const QByteArray &payload, bool start) {
+        if (packetSize == 192)
+            out += QByteArray(4, '\0');
+        out += char(0x47);
+        out += char((start ? 0x40 : 0) | pid >> 8);
+        out += char(pid & 0xFF);
+        out += char(0x10);
+        out += payload.leftJustified(184, '\xff', true);
+    };
+    packet(0, QByteArray("\x00\x00\xb0\x0d", 4), true); // a PAT of sorts
+    for (qsizetype at = 0; at < es.size(); at += 184)
+        packet(0x1011, es.mid(at, 184), at == 0);
+    return out;
+}
+
 QString tool(const char *name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -114,6 +197,10 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void mutatedHeifNeverCrashes();
+    void clockTimeVideos_data();
+    void clockTimeVideos();
+    void cameraSamples_data();
+    void cameraSamples();
     void readerByName_data();
     void readerByName();
 
@@ -162,6 +249,18 @@ void tst_MediaDates::stillPictures_data()
         // Raw files whose IFDs lie beyond what libexif reads of a block.
         QTest::addRow("exif ifd far in %s", order) << "photo.nef" << farExifTiff(300000, 8, 200000, date, {}, big) << expected << 90;
         QTest::addRow("ifd 0 far in %s", order) << "photo.dng" << farExifTiff(300000, 150000, 200000, date, {}, big) << expected << 90;
+    }
+    QTest::newRow("sony raw, far preview first") << "p.arw" << sonyRaw(false) << expected << 90;
+    QTest::newRow("sony raw big-endian") << "p.arw" << sonyRaw(true) << expected << 90;
+    {
+        Block ifd0;
+        ifd0.ifd0 = {integer(kOrientation, Short, 6)};
+        Block exifAsIfd0;
+        exifAsIfd0.ifd0 = {ascii(kDateTimeOriginal, z("2021:06:05 07:08:09"))};
+        QTest::newRow("cr3") << "p.cr3" << cr3File(tiff(ifd0), tiff(exifAsIfd0)) << expected << 90;
+        QTest::newRow("cr3 after another uuid") << "p.cr3" << cr3File(tiff(ifd0), tiff(exifAsIfd0), true) << expected << 90;
+        // The movie header holds a time; it is another clock, and no capture date.
+        QTest::newRow("cr3 without CMT2") << "p.cr3" << cr3File(tiff(ifd0), {}) << "-" << 90;
     }
     QTest::newRow("orf IIRO") << "p.orf" << withMagic(tiff(dated("2021:06:05 07:08:09")), "RO") << expected << 90;
     QTest::newRow("orf MMOR") << "p.orf" << withMagic(tiff(dated("2021:06:05 07:08:09", true)), "OR") << expected << 90;
@@ -327,14 +426,92 @@ void tst_MediaDates::mutatedHeifNeverCrashes()
     }
 }
 
+void tst_MediaDates::clockTimeVideos_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("avi ctime form") << "MVI_1234.AVI" << aviFile("TUE OCT 27 12:14:00 2009\n\0") << "2009-10-27 12:14:00";
+    QTest::newRow("avi ctime form, day padded") << "v.avi" << aviFile("Wed Oct  7 08:09:10 2009") << "2009-10-07 08:09:10";
+    QTest::newRow("avi ctime form, no weekday") << "v.avi" << aviFile("Oct 27 12:14:00 2009") << "2009-10-27 12:14:00";
+    QTest::newRow("avi exif form") << "v.avi" << aviFile(QByteArray("2009:10:27 12:14:00\0", 20)) << "2009-10-27 12:14:00";
+    QTest::newRow("avi slashes") << "v.avi" << aviFile("2009/10/27 12:14:00") << "2009-10-27 12:14:00";
+    QTest::newRow("avi no calendar date") << "v.avi" << aviFile("2009:02:30 12:14:00") << "-";
+    QTest::newRow("avi unknown month") << "v.avi" << aviFile("TUE OCX 27 12:14:00 2009") << "-";
+    QTest::newRow("avi blank IDIT") << "v.avi" << aviFile(QByteArray(26, ' ')) << "-";
+    QTest::newRow("avi without IDIT") << "v.avi" << aviFile({}) << "-";
+    QTest::newRow("avi cut in its header") << "v.avi" << aviFile("2009:10:27 12:14:00").left(60) << "-";
+    const QByteArray date("\x18\x02\x20\x08\x12\x19\x31\x23\x16\x24", 10);
+    QTest::newRow("m2ts") << "00001.MTS" << transportStream(192, date) << "2008-12-31 23:16:24";
+    QTest::newRow("ts") << "v.m2t" << transportStream(188, date) << "2008-12-31 23:16:24";
+    QTest::newRow("m2ts record in one packet") << "v.m2ts" << transportStream(192, date, 0) << "2008-12-31 23:16:24";
+    // 00:00:01 stored as 00 00 03 01: the 03 keeps the NAL unit free of a start code.
+    QTest::newRow("m2ts emulation prevention")
+        << "v.mts" << transportStream(192, QByteArray("\x18\x02\x20\x08\x12\x19\x31\x00\x00\x03\x01", 11)) << "2008-12-31 00:00:01";
+    QTest::newRow("m2ts without MDPM") << "v.mts" << transportStream(192, date, 150, false) << "-";
+    QTest::newRow("m2ts date not BCD") << "v.mts" << transportStream(192, QByteArray("\x18\x02\x20\x08\x1A\x19\x31\x23\x16\x24", 10)) << "-";
+    // The record only after the first 4 MiB: not looked for.
+    QByteArray late = transportStream(192, date);
+    late.prepend(transportStream(192, date, 150, false).left(192).repeated(4 * 1024 * 1024 / 192 + 1));
+    QTest::newRow("m2ts record too far in") << "v.mts" << late << "-";
+}
+
+// Videos that state their camera's clock time: taken as stated, whatever the zone.
+void tst_MediaDates::clockTimeVideos()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, date);
+    TempFolder folder;
+    QVERIFY(folder.add(name, {}, file));
+    for (const char *zone : {"UTC", "Asia/Tokyo"}) {
+        const LocalZone local(zone);
+        QCOMPARE(captureDateText(folder.filePath(name)), date);
+    }
+}
+
+void tst_MediaDates::cameraSamples_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("date");
+    // Each a clock time as the camera stated it, so the zone we are in changes nothing.
+    // truth.tsv gives 12:14:00 for the AVI; its IDIT chunk says "2009/10/27 12:14:34", and
+    // so does the Pentax maker note beside it.
+    const struct
+    {
+        const char *name;
+        const char *date;
+    } samples[] = {{"Sony ZV-E10.arw", "2021-07-24 14:23:06"},
+                   {"Canon EOS M50.cr3", "2018-02-21 12:08:56"},
+                   {"AVCHD camcorder.mts", "2008-12-31 23:16:24"},
+                   {"Pentax.avi", "2009-10-27 12:14:34"}};
+    for (const char *zone : {"Europe/Berlin", "America/New_York"}) {
+        for (const auto &sample : samples)
+            QTest::addRow("%s %s", sample.name, zone) << zone << sample.name << sample.date;
+    }
+}
+
+void tst_MediaDates::cameraSamples()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, name);
+    QFETCH(QString, date);
+    const LocalZone local(zone.toLatin1());
+    TempFolder folder;
+    QVERIFY(folder.copyIn(QStringLiteral(KESTRUNE_SAMPLES_DIR "/media/") + name));
+    QCOMPARE(captureDateText(folder.filePath(name)), date);
+}
+
 void tst_MediaDates::readerByName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("hasReader");
     for (const char *name : {"a.jpg", "A.JPEG", "b.CR2", "c.nef", "d.dng", "e.ORF", "f.rw2", "g.raf", "h.arw",
-                             "i.HEIC", "j.avif", "k.mp4", "l.MOV", "m.3gp", "/x/y/n.mkv"})
+                             "i.HEIC", "j.avif", "k.mp4", "l.MOV", "m.3gp", "/x/y/n.mkv", "o.CR3", "MVI_1234.AVI",
+                             "00001.MTS", "p.m2ts", "q.m2t"})
         QTest::newRow(name) << name << true;
-    for (const char *name : {"a.png", "b.gif", "c.wav", "d.avi", "e.txt", ".jpg", "jpg", "f.jpg.bak", "g.crw"})
+    for (const char *name : {"a.png", "b.gif", "c.wav", "e.txt", ".jpg", "jpg", "f.jpg.bak", "g.crw", "h.mpg"})
         QTest::newRow(name) << name << false;
 }
 

@@ -43,6 +43,9 @@ void tst_MediaKinds::kinds_data()
     QTest::newRow("phone heic in capitals") << "IMG_0001.HEIC" << true << false << false;
     QTest::newRow("canon cr3") << "IMG_0001.CR3" << true << false << false;
     QTest::newRow("wmv is video") << "a.WMV" << false << true << false;
+    QTest::newRow("AVCHD stream") << "00001.MTS" << false << true << false;
+    QTest::newRow("Blu-ray stream") << "00001.m2ts" << false << true << false;
+    QTest::newRow("HDV stream") << "clip.M2T" << false << true << false;
     QTest::newRow("wma is audio") << "a.wma" << false << false << true;
 }
 
@@ -61,7 +64,7 @@ void tst_MediaKinds::tables()
 {
     const QStringList &images = imageExtensions();
     QCOMPARE(images.size(), 50);
-    QCOMPARE(videoExtensions().size(), 13);
+    QCOMPARE(videoExtensions().size(), 16);
     QCOMPARE(audioExtensions().size(), 6);
 
     // Spellings and places other parts rely on when they list the entries.

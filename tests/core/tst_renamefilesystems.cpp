@@ -3,6 +3,7 @@
 // FUSE (letter case, names it refuses), names at the length limit, a read-only mount and a
 // folder the user may not write.
 #include "core/batchjournal.h"
+#include "core/batchrecovery.h"
 #include "core/constants.h"
 #include "core/filepath.h"
 #include "core/folderlisting.h"

@@ -5,6 +5,7 @@
 #include "common/helppage.h"
 #include "core/appdir.h"
 #include "core/settings.h"
+#include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
 #include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
@@ -357,9 +358,22 @@ void tst_MainWindow::mainGuiSettingsReloads()
     QFETCH(QStringList, typed);
     QFETCH(QStringList, reloads);
     const auto window = makeWindow();
+    // A reload re-applies the stored size to its view and rebuilds the lists, which the
+    // page tells of; the views' sizes at each rebuild show which reloads ran, in order.
+    const auto *thumbnailView = window->findChild<ImageSelectionView *>();
+    const auto *firstAndLastView = window->findChild<FirstAndLastImageView *>();
+    QVERIFY(thumbnailView && firstAndLastView);
+    int thumbnailSize = thumbnailView->iconSize().width();
+    int firstAndLastSize = firstAndLastView->maximumHeight();
     QStringList got;
-    connect(window.get(), &MainWindow::imageIconSizeReloaded, this, [&] { got << "thumbnails"; });
-    connect(window.get(), &MainWindow::firstAndLastImageSizeReloaded, this, [&] { got << "firstAndLast"; });
+    connect(window->page(), &FileEditPage::listCountsChanged, this, [&] {
+        if (thumbnailView->iconSize().width() != thumbnailSize)
+            got << "thumbnails";
+        if (firstAndLastView->maximumHeight() != firstAndLastSize)
+            got << "firstAndLast";
+        thumbnailSize = thumbnailView->iconSize().width();
+        firstAndLastSize = firstAndLastView->maximumHeight();
+    });
 
     QWidget *parent = nullptr;
     ModalDriver driver({[&](QWidget *d) {

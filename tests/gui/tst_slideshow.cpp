@@ -14,6 +14,7 @@
 #include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/testsounds.h"
+#include "tests/support/widgetlookups.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -164,6 +165,8 @@ private slots:
 
     void start_data();
     void start();
+    void soundShowsWindow_data();
+    void soundShowsWindow();
     void moves_data();
     void moves();
     void overlay();
@@ -191,16 +194,21 @@ void tst_Slideshow::start_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("current"); // empty: the slideshow ended at once
     QTest::addColumn<QStringList>("ended"); // the file the workspace is told to select
+    QTest::addColumn<QString>("message");   // the one message that says why it ended
     const QStringList four{"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-    QTest::newRow("a file in the middle") << four << "c.jpg" << "c.jpg" << QStringList{};
-    QTest::newRow("the folder") << four << "" << "a.jpg" << QStringList{};
+    QTest::newRow("a file in the middle") << four << "c.jpg" << "c.jpg" << QStringList{} << "";
+    QTest::newRow("the folder") << four << "" << "a.jpg" << QStringList{} << "";
     QTest::newRow("letter case ignored in file order") << QStringList{"B.JPG", "a.JPG", "notes.txt"} << ""
-                                                       << "a.JPG" << QStringList{};
-    QTest::newRow("no media") << QStringList{"notes.txt", "list.pdf"} << "" << "" << QStringList{};
-    QTest::newRow("start file not among the media") << QStringList{"a.jpg", "notes.txt"} << "notes.txt" << ""
-                                                    << QStringList{};
+                                                       << "a.JPG" << QStringList{} << "";
+    QTest::newRow("no media") << QStringList{"notes.txt", "list.pdf"} << "" << "" << QStringList{}
+                              << "This folder holds no file that the slideshow can show.";
+    QTest::newRow("start file not among the media")
+        << QStringList{"a.jpg", "notes.txt"} << "notes.txt" << "" << QStringList{}
+        << "notes.txt cannot be shown: the slideshow shows pictures, videos and sounds, and the files your "
+           "viewers take.";
     QTest::newRow("first picture undecodable") << QStringList{"bad.jpg", "b.jpg"} << "bad.jpg" << ""
-                                               << QStringList{"bad.jpg"};
+                                               << QStringList{"bad.jpg"}
+                                               << "bad.jpg cannot be shown: its picture cannot be read.";
 }
 
 void tst_Slideshow::start()
@@ -209,10 +217,22 @@ void tst_Slideshow::start()
     QFETCH(QString, start);
     QFETCH(QString, current);
     QFETCH(QStringList, ended);
+    QFETCH(QString, message);
     TempFolder folder;
     addFiles(folder, files);
     QSignalSpy endedSpy(m_session.get(), &SlideshowSession::slideshowEnded);
-    startSlideshow(folder.path(), start, 0, &m_mainWindow);
+    bool enabledUnderMessage = false;
+    QList<DialogStep> answers;
+    if (!message.isEmpty()) {
+        answers << [&](QWidget *box) {
+            enabledUnderMessage = m_mainWindow.isEnabled();
+            qobject_cast<QDialog *>(box)->accept();
+        };
+    }
+    const DialogRun run = runWithDialogs([&] { startSlideshow(folder.path(), start, 0, &m_mainWindow); }, answers);
+    QCOMPARE(run.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(run.unexpected(), QStringList{});
+    QCOMPARE(enabledUnderMessage, !message.isEmpty()); // the slideshow has ended by then
     QCOMPARE(isSlideshowRunning(), !current.isEmpty());
     QCOMPARE(m_mainWindow.isEnabled(), current.isEmpty());
     QCOMPARE(currentName(), current);
@@ -226,6 +246,49 @@ void tst_Slideshow::start()
     }
     QVERIFY(currentShown());
     QVERIFY(slideshowWindow()->isVisible());
+}
+
+void tst_Slideshow::soundShowsWindow_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("moves"); // Page Ups; a video there cannot be played and ends at once
+    QTest::addColumn<QString>("sound"); // the current file, whose name is on the black screen
+    QTest::newRow("started on a sound after a video") << QStringList{"v.mp4", "w.wav"} << "w.wav" << ""
+                                                      << "w.wav";
+    QTest::newRow("after the video ended") << QStringList{"v.mp4", "w.wav"} << "v.mp4" << "" << "w.wav";
+    QTest::newRow("reached backwards, then after the video")
+        << QStringList{"a.jpg", "b.mp4", "c.wav", "d.jpg"} << "d.jpg" << "pp" << "c.wav";
+    QTest::newRow("voice memos only") << QStringList{"memo 1.wav", "memo 2.wav"} << "" << "" << "memo 1.wav";
+}
+
+// Whatever came before, a sound plays on a window of its own that Escape closes: a
+// window left hidden by a video, with the main window disabled, would take no key at all.
+void tst_Slideshow::soundShowsWindow()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, start);
+    QFETCH(QString, moves);
+    QFETCH(QString, sound);
+    setPlayerOutputsForTesting(QStringLiteral("null"), QStringLiteral("null"));
+    MediaPlayerSession player;
+    TempFolder folder;
+    addFiles(folder, files);
+    startSlideshow(folder.path(), start, 0, &m_mainWindow);
+    for (qsizetype i = 0; i < moves.size(); ++i)
+        press(Qt::Key_PageUp);
+    // The video holds no picture: the player calls back to move on from it.
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), sound, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(slideshowWindow()->isVisible(), 20000);
+    QVERIFY(!surface()->hasPicture());
+    QCOMPARE(surface()->caption(), sound);
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 1, 20000);
+    QVERIFY(menuEntries().contains(QStringLiteral("Pause audio\tSpace")));
+    QVERIFY(!m_mainWindow.isEnabled());
+    press(Qt::Key_Escape);
+    QVERIFY(!isSlideshowRunning());
+    QVERIFY(!slideshowWindow()->isVisible());
+    QVERIFY(m_mainWindow.isEnabled());
 }
 
 void tst_Slideshow::moves_data()

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,10 +19,19 @@ inline QString batchRecordsFolder()
 }
 
 // Points the per-user native store at a temporary folder that lives until the process
-// ends, so the settings file is never the user's own; so are the records of batches.
+// ends, so the settings file is never the user's own; so are the records of batches and
+// every XDG folder (config, cache, data, state and runtime), so that nothing the program
+// keeps for the desktop, such as shared thumbnails, lands in the user's home.
 inline void isolateSettings()
 {
     static QTemporaryDir store;
+    static QTemporaryDir xdg;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = xdg.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, QFile::encodeName(folder));
+    }
     setBatchJournalFolder(batchRecordsFolder());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());

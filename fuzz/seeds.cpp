@@ -10,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -153,11 +152,6 @@ int main(int argc, char *argv[])
     write("picture", QStringLiteral("raw-subifd-big-endian"), RawFixtures::TiffRaw{true, true, 8, preview, small}.bytes());
     write("picture", QStringLiteral("raw-raf"), RawFixtures::rafWith(withExif(preview, photoBlock(date, 6, small))));
     write("picture", QStringLiteral("raw-cr3"), RawFixtures::cr3With(8, preview, QSize(96, 64), small, QSize(24, 16)));
-    for (const char *name : {"media/Sony ZV-E10.arw", "media/Canon EOS M50.cr3"}) {
-        QFile file(samples.filePath(QLatin1String(name)));
-        if (file.open(QIODevice::ReadOnly))
-            write("picture", QFileInfo(file.fileName()).fileName().replace(u' ', u'-'), file.readAll());
-    }
 
     // Date patterns: a pattern line, six binary fields, a name.
     auto dateInput = [](const char *pattern, const char *name) {

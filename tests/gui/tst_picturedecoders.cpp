@@ -67,6 +67,7 @@ private slots:
     void heicFromCamera();
     void heifTransforms_data();
     void heifTransforms();
+    void deepHeif();
     void damagedHeif_data();
     void damagedHeif();
     void rawPreviews_data();
@@ -161,6 +162,38 @@ void tst_PictureDecoders::heifTransforms()
                  colourText(image.pixel(rightHalfAfter(degrees, image.size()))));
         QVERIFY(isNear(image.pixel(leftHalfAfter(degrees, image.size())), Qt::black, 24));
     }
+}
+
+// Phones write 10 bits a sample: the picture comes out in 8 with its colours.
+void tst_PictureDecoders::deepHeif()
+{
+    QImage source(128, 64, QImage::Format_RGB32);
+    source.fill(QColor(200, 120, 40));
+    QPainter(&source).fillRect(0, 0, 64, 64, QColor(30, 60, 150));
+    const QByteArray heic = encodeHeic(source, heif_orientation_normal, 0, 10);
+    if (heic.isEmpty())
+        QSKIP("libheif has no 10-bit HEVC encoder here");
+    {
+        heif_context *context = heif_context_alloc();
+        heif_image_handle *handle = nullptr;
+        int bits = 0;
+        if (heif_context_read_from_memory_without_copy(context, heic.constData(), size_t(heic.size()), nullptr).code == heif_error_Ok
+            && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+            bits = heif_image_handle_get_luma_bits_per_pixel(handle);
+            heif_image_handle_release(handle);
+        }
+        heif_context_free(context);
+        QCOMPARE(bits, 10);
+    }
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("deep.heic"));
+    QVERIFY(writeFile(path, heic));
+    const Picture picture = readPicture(path, PictureRequest::full());
+    QCOMPARE(picture.failure, Failure::None);
+    const QImage image = picture.image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(128, 64));
+    QVERIFY2(isNear(image.pixel(100, 32), QColor(200, 120, 40), 16), colourText(image.pixel(100, 32)));
+    QVERIFY2(isNear(image.pixel(20, 32), QColor(30, 60, 150), 16), colourText(image.pixel(20, 32)));
 }
 
 void tst_PictureDecoders::damagedHeif_data()

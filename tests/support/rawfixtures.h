@@ -116,11 +116,14 @@ inline heif_error writeToArray(heif_context *, const void *data, size_t size, vo
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-// A HEIC of the picture as stored, with the file's own transform for the orientation, and
-// an EXIF block with exifOrientation when that is not 0. Empty when libheif has no encoder.
-inline QByteArray encodeHeic(const QImage &source, heif_orientation orientation, quint16 exifOrientation = 0)
+// A HEIC of the picture as stored, with the file's own transform for the orientation, an
+// EXIF block with exifOrientation when that is not 0, of 8 or (as many phones write) 10
+// bits a sample. Empty when libheif has no encoder.
+inline QByteArray encodeHeic(const QImage &source, heif_orientation orientation, quint16 exifOrientation = 0,
+                             int bitDepth = 8)
 {
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    const bool deep = bitDepth > 8;
     QByteArray out;
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
@@ -130,13 +133,23 @@ inline QByteArray encodeHeic(const QImage &source, heif_orientation orientation,
     heif_writer writer{1, writeToArray};
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
         && heif_encoder_set_lossy_quality(encoder, 90).code == heif_error_Ok
-        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code
+        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                             deep ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, &image).code
                == heif_error_Ok
-        && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code == heif_error_Ok) {
+        && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), bitDepth).code == heif_error_Ok) {
         int stride = 0;
         uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < rgb.height(); ++y)
-            std::memcpy(pixels + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        for (int y = 0; y < rgb.height(); ++y) {
+            uint8_t *row = pixels + qsizetype(y) * stride;
+            const uchar *in = rgb.constScanLine(y);
+            if (!deep) {
+                std::memcpy(row, in, size_t(rgb.width()) * 3);
+                continue;
+            }
+            // Each 8-bit value stretched to the full range of the deeper samples, little-endian.
+            for (int i = 0; i < rgb.width() * 3; ++i)
+                qToLittleEndian(quint16(in[i] * ((1 << bitDepth) - 1) / 255), row + 2 * i);
+        }
         options->image_orientation = orientation;
         if (heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok) {
             if (exifOrientation != 0) {

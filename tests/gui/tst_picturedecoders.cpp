@@ -247,6 +247,9 @@ void tst_PictureDecoders::rawPreviews_data()
 
     QTest::newRow("NEF-like, preview in a SubIFD, turned")
         << TiffRaw{true, false, 6, preview, thumbnail}.bytes() << "DSC_0001.NEF" << 90 << tall << true;
+    TiffRaw nikon{true, false, 1, preview, thumbnail};
+    nikon.thumbnailInMakerNote = true;
+    QTest::newRow("NEF, thumbnail in the maker note's preview IFD") << nikon.bytes() << "DSC_0003.NEF" << 0 << wide << true;
     QTest::newRow("preview in IFD 0")
         << TiffRaw{false, false, 1, preview, {}}.bytes() << "IMG_0001.CR2" << 0 << wide << false;
     QTest::newRow("big-endian, 270")

@@ -49,6 +49,9 @@ struct TiffRaw
     QByteArray thumbnail;
     qint64 claimedExtra = 0; // added to the preview's stored length
     bool ifdLoop = false;    // IFD 1's next-IFD field names IFD 0 again
+    // The thumbnail stands in a Nikon maker note's preview IFD (reached through the EXIF
+    // IFD), not in IFD 1.
+    bool thumbnailInMakerNote = false;
 
     QByteArray bytes() const
     {
@@ -66,7 +69,12 @@ struct TiffRaw
         } else {
             first.entries << previewAtEntry << previewLength;
         }
-        if (!thumbnail.isEmpty()) {
+        const quint32 exifIfd = 300, noteAt = 400, noteTiff = noteAt + 10;
+        if (!thumbnail.isEmpty() && thumbnailInMakerNote) {
+            first.entries.append(ExifWriter::pointer(ExifWriter::kExifPointer, exifIfd));
+            ifds.append(RawIfd{exifIfd,
+                               {RawEntry{ExifWriter::kMakerNote, ExifWriter::Undefined, previewAt - noteAt, noteAt}}, 0});
+        } else if (!thumbnail.isEmpty()) {
             first.next = ifd1;
             ifds.append(RawIfd{ifd1,
                                {RawEntry{ExifWriter::kThumbnailOffset, ExifWriter::Long, 1, thumbnailAt},
@@ -75,6 +83,19 @@ struct TiffRaw
         }
         ifds.prepend(first);
         QByteArray out = ExifWriter::rawTiff(previewAt + quint32(preview.size()), ifds, ifd0, bigEndian);
+        if (!thumbnail.isEmpty() && thumbnailInMakerNote) {
+            // "Nikon\0", version 2.10, then a little-endian TIFF block: IFD 0 at 8 names the
+            // preview IFD at 40 (tag 0x0011), which names the thumbnail; offsets count from
+            // the block's header.
+            const quint32 previewIfd = 40;
+            const QList<RawIfd> note{{8, {RawEntry{0x0011, ExifWriter::Long, 1, previewIfd}}, 0},
+                                     {previewIfd,
+                                      {RawEntry{ExifWriter::kThumbnailOffset, ExifWriter::Long, 1, thumbnailAt - noteTiff},
+                                       RawEntry{ExifWriter::kThumbnailLength, ExifWriter::Long, 1, quint32(thumbnail.size())}},
+                                      0}};
+            const QByteArray block = QByteArray("Nikon\0\x02\x10\0\0", 10) + ExifWriter::rawTiff(80, note);
+            out.replace(noteAt, block.size(), block);
+        }
         out.replace(thumbnailAt, thumbnail.size(), thumbnail);
         out.replace(previewAt, preview.size(), preview);
         return out;

@@ -13,6 +13,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -50,6 +51,46 @@ extern "C" int renameat(int oldFolder, const char *oldPath, int newFolder, const
 
 namespace {
 
+// While set, every fsync and unlink of the program, in order: "sync <path>", "unlink <path>".
+bool watchingDisk = false;
+QStringList diskEvents;
+
+} // namespace
+
+// The folder a descriptor is open on is found through /proc; the call goes on unchanged.
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    if (watchingDisk) {
+        char path[4096];
+        const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
+                                          sizeof path - 1);
+        diskEvents << QStringLiteral("sync ") + QString::fromLocal8Bit(path, length > 0 ? length : 0);
+    }
+    return real(fd);
+}
+
+extern "C" int unlink(const char *path)
+{
+    using Unlink = int (*)(const char *);
+    static const auto real = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
+    if (watchingDisk)
+        diskEvents << QStringLiteral("unlink ") + QString::fromLocal8Bit(path);
+    return real(path);
+}
+
+extern "C" int unlinkat(int folder, const char *path, int flags)
+{
+    using Unlinkat = int (*)(int, const char *, int);
+    static const auto real = reinterpret_cast<Unlinkat>(::dlsym(RTLD_NEXT, "unlinkat"));
+    if (watchingDisk)
+        diskEvents << QStringLiteral("unlink ") + QString::fromLocal8Bit(path);
+    return real(folder, path, flags);
+}
+
+namespace {
+
 bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -70,11 +111,15 @@ private slots:
     void intruderInTheWindow();
     void exfatBatch_data();
     void exfatBatch();
+    void caseFoldingFound_data();
+    void caseFoldingFound();
     void refusedNames_data();
     void refusedNames();
     void longNames();
     void readOnlyMount();
     void folderNotWritable();
+    void folderSyncedBeforeRecordGoes_data();
+    void folderSyncedBeforeRecordGoes();
 
 private:
     QTemporaryDir m_records;
@@ -150,6 +195,42 @@ void tst_RenameFileSystems::exfatBatch()
     const bool refused = QByteArray(QTest::currentDataTag()) == "another file's name in other letters";
     QVERIFY2(result.succeeded() != refused, qPrintable(result.summary()));
     QCOMPARE(folderSnapshot(folder), after);
+}
+
+void tst_RenameFileSystems::caseFoldingFound_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QStringList>("files"); // what the folder holds; without letters the probe decides
+    QTest::newRow("exFAT") << "exfat" << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("exFAT, no letters") << "exfat" << QStringList{"1", "2"};
+    QTest::newRow("local") << "local" << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("local, no letters") << "local" << QStringList{"1", "2"};
+}
+
+// Whether names are compared case-insensitively is found out on the folder itself. On
+// exFAT a batch giving two files "N.jpg" and "n.jpg" is refused before any rename, as is a
+// name ending in a dot; elsewhere both pass.
+void tst_RenameFileSystems::caseFoldingFound()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QStringList, files);
+    const bool exfat = fileSystem == QLatin1String("exfat");
+    if (exfat && !m_exfat->isMounted())
+        QSKIP(qPrintable(QStringLiteral("no exFAT file system: ") + m_exfat->reason()));
+    TempFolder local;
+    const QString folder = exfat ? m_exfat->path() + QStringLiteral("/case-")
+                                       + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')
+                                 : local.path();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(fillWithOwnNames(folder, files));
+    const QStringList before = folderSnapshot(folder);
+    QCOMPARE(foldsLetterCase(folder, listFolderEntryNames(folder)), exfat);
+    QCOMPARE(folderSnapshot(folder), before); // the probe leaves nothing behind
+
+    const std::optional<NameClash> twice = RenameBatch(folder, files, {"N.jpg", "n.jpg"}).check();
+    QCOMPARE(twice.has_value(), exfat);
+    const std::optional<NameClash> dot = RenameBatch(folder, {files.first()}, {"x."}).check();
+    QCOMPARE(dot.has_value(), exfat);
 }
 
 void tst_RenameFileSystems::refusedNames_data()
@@ -252,6 +333,50 @@ void tst_RenameFileSystems::folderNotWritable()
     QVERIFY2(result.summary().contains(qt_error_string(EACCES)), qPrintable(result.summary()));
     QCOMPARE(folderSnapshot(folder.path()), before);
     QVERIFY(planRecovery(folder.path()).isEmpty());
+}
+
+void tst_RenameFileSystems::folderSyncedBeforeRecordGoes_data()
+{
+    QTest::addColumn<bool>("recovery");
+    QTest::newRow("batch") << false;
+    QTest::newRow("recovery") << true;
+}
+
+// The record of a batch is what brings it back after a power cut. Removed before the
+// renames themselves are on the disk, a batch that was reported done could come back with
+// its files at their old names and nothing to tell why: the photo folder is flushed first.
+void tst_RenameFileSystems::folderSyncedBeforeRecordGoes()
+{
+    QFETCH(bool, recovery);
+    TempFolder folder;
+    QVERIFY(fillWithOwnNames(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}));
+    const RenameBatch batch(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg", "d.jpg"});
+    diskEvents.clear();
+    RenameBatchResult result;
+    if (recovery) {
+        // A batch cut short before its first rename: only its record is there.
+        const FolderRenamer renamer(folder.path());
+        const JournalBatch record{folder.path(),
+                                  {{"a.jpg", "a.jpg.KestruneTmp", "b.jpg", true, renamer.inodeOf("a.jpg"), 5},
+                                   {"b.jpg", "b.jpg.KestruneTmp", "a.jpg", true, renamer.inodeOf("b.jpg"), 5},
+                                   {"c.jpg", "c.jpg.KestruneTmp", "d.jpg", false, renamer.inodeOf("c.jpg"), 5}}};
+        QVERIFY(writeRunningBatch(record));
+        const RecoveryPlan plan = planRecovery(folder.path());
+        watchingDisk = true;
+        result = recoverBatch(plan, RecoveryDirection::Finish);
+    } else {
+        watchingDisk = true;
+        result = batch.execute({}, true);
+    }
+    watchingDisk = false;
+    QVERIFY2(result.succeeded(), qPrintable(result.summary()));
+    QCOMPARE(folderSnapshot(folder.path()), (QStringList{"a.jpg:b.jpg", "b.jpg:a.jpg", "d.jpg:c.jpg"}));
+    QVERIFY(!readRunningBatch(folder.path()));
+    const QString photos = QStringLiteral("sync ") + QFileInfo(folder.path()).canonicalFilePath();
+    const qsizetype synced = diskEvents.lastIndexOf(photos);
+    const qsizetype removed = diskEvents.indexOf(QRegularExpression(QStringLiteral("^unlink .*\\.running$")));
+    QVERIFY2(removed >= 0, qPrintable(diskEvents.join(QLatin1Char('\n'))));
+    QVERIFY2(synced >= 0 && synced < removed, qPrintable(diskEvents.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_RenameFileSystems)

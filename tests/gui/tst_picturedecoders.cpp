@@ -72,6 +72,7 @@ private slots:
     void damagedHeif();
     void rawPreviews_data();
     void rawPreviews();
+    void hostilePreview();
     void rawSamples();
 };
 
@@ -307,6 +308,18 @@ void tst_PictureDecoders::rawPreviews()
     const Picture screen = readPicture(path, PictureRequest::cover(QSize(320, 320)));
     QCOMPARE(screen.failure, Failure::None);
     QCOMPARE(screen.fromEmbeddedThumbnail, false);
+}
+
+// A preview of thousands of scans would cost a pass over the picture for each: it is
+// refused as a JPEG file of its own is, before it is decoded.
+void tst_PictureDecoders::hostilePreview()
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("DSC_0001.NEF"));
+    QVERIFY(writeFile(path, TiffRaw{true, false, 1, scanBomb(progressiveJpeg(gradient(640, 480)), 2000), {}}.bytes()));
+    const Picture picture = readPicture(path, PictureRequest::cover(QSize(320, 240)));
+    QVERIFY(picture.isNull());
+    QCOMPARE(picture.failure, Failure::CannotDecode);
 }
 
 // The real camera files, as they are: the Sony raw cut short keeps only the thumbnail of its

@@ -15,6 +15,9 @@
 
 #include <libheif/heif.h>
 
+#include <thread>
+#include <vector>
+
 using namespace TestPictures;
 using namespace RawFixtures;
 using Failure = Picture::Failure;
@@ -74,6 +77,7 @@ private slots:
     void rawPreviews();
     void hostilePreview();
     void rawSamples();
+    void severalThreadsAtOnce();
 };
 
 // A real HEIC as heif-enc makes one from a camera photo, with a thumbnail picture as
@@ -345,6 +349,39 @@ void tst_PictureDecoders::rawSamples()
     const Picture canon = readPicture(cr3, PictureRequest::fitInside(75));
     QVERIFY(canon.isNull());
     QCOMPARE(canon.failure, Failure::CannotDecode);
+}
+
+// The thumbnail list reads on every core: HEIF pictures and raw previews read at once on
+// several threads come out as they do one at a time (libheif set up once, nothing shared).
+void tst_PictureDecoders::severalThreadsAtOnce()
+{
+    TempFolder folder;
+    const QByteArray heic = encodeHeic(marked(128, 64, previewColour), heif_orientation_rotate_90_cw);
+    if (heic.isEmpty())
+        QSKIP("libheif has no HEVC encoder here");
+    const QStringList paths{folder.filePath(QStringLiteral("a.heic")), folder.filePath(QStringLiteral("b.nef"))};
+    QVERIFY(writeFile(paths[0], heic));
+    QVERIFY(writeFile(paths[1], TiffRaw{true, false, 6, encoded(marked(600, 400, previewColour)),
+                                        encoded(marked(150, 100, thumbnailColour))}.bytes()));
+    constexpr int threads = 8;
+    constexpr int rounds = 6;
+    std::vector<QImage> results(threads * rounds);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r)
+                results[size_t(t * rounds + r)] = readPicture(paths[(t + r) % 2], PictureRequest::fitInside(75)).image;
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const QImage expected[2] = {readPicture(paths[0], PictureRequest::fitInside(75)).image,
+                                readPicture(paths[1], PictureRequest::fitInside(75)).image};
+    QVERIFY(!expected[0].isNull() && !expected[1].isNull());
+    for (int t = 0; t < threads; ++t) {
+        for (int r = 0; r < rounds; ++r)
+            QCOMPARE(results[size_t(t * rounds + r)], expected[(t + r) % 2]);
+    }
 }
 
 QTEST_MAIN(tst_PictureDecoders)

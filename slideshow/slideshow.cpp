@@ -47,9 +47,8 @@ protected:
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
                     // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind; and present() raises a window only as
-                    // it appears, while a Wayland client raises none of its windows: there
-                    // the window appears anew, over the main one.
+                    // alone would leave it behind; and a Wayland client raises none of its
+                    // windows: there the window appears anew, over the main one.
                     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                         window->hide();
                     window->present();
@@ -235,6 +234,17 @@ void showLastElement()
 {
     if (SlideshowSession::State *s = SlideshowAccess::running())
         move(s, [s] { s->navigation.last(); });
+}
+
+void skipFailedElement(const MediaElement *element)
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !element || s->navigation.current() != element)
+        return;
+    bool shown = false;
+    move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
+    if (!shown)
+        stopSlideshow();
 }
 
 void startAutomaticAdvance()

@@ -55,6 +55,11 @@ void showPreviousElement();
 // one; on that file already, it is shown again.
 void showFirstElement();
 void showLastElement();
+// The element, current, found out after its activation that it cannot be shown: the
+// slideshow moves past it in the direction it was going, or ends when nothing else can be
+// shown. Nothing when the element is no longer current. Call it from the event loop, not
+// from inside the element's own work: the move may delete the element.
+void skipFailedElement(const MediaElement *element);
 // The automatic advance: the next file every readSlideshowAdvanceSeconds() seconds. A
 // video is left to end first (its end moves on), a sound that plays to end first; at the
 // last file the advance stops. Every move, however made, gives the new file its full time;

@@ -42,8 +42,9 @@ int recordRun(const QString &program, const QStringList &arguments)
     return 0;
 }
 
-// Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture, ".wav" a
-// 30 s sound, anything else a few bytes.
+// Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture,
+// "late.jpg" a picture whose header reads and whose scans are refused, ".wav" a 30 s sound,
+// anything else a few bytes.
 void addFiles(const TempFolder &folder, const QStringList &names)
 {
     static const QByteArray picture = [] {
@@ -55,6 +56,8 @@ void addFiles(const TempFolder &folder, const QStringList &names)
         QByteArray content = "x";
         if (name.startsWith(QLatin1String("bad")))
             content = "no picture";
+        else if (name.startsWith(QLatin1String("late")))
+            content = scanBomb(progressiveJpeg(QImage(640, 480, QImage::Format_RGB32)), 200);
         else if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             content = picture;
         else if (name.endsWith(QLatin1String(".wav")))
@@ -171,6 +174,8 @@ private slots:
     void soundShowsWindow();
     void moves_data();
     void moves();
+    void failingAfterItsHeader_data();
+    void failingAfterItsHeader();
     void overlay();
     void informationOverlay();
     void description();
@@ -329,6 +334,36 @@ void tst_Slideshow::moves()
         QVERIFY(currentShown());
     }
     QCOMPARE(seen, current);
+}
+
+void tst_Slideshow::failingAfterItsHeader_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current"); // empty: the slideshow ended
+    // Started on it, it is activated on its header alone: its failure comes after.
+    QTest::newRow("onwards") << QStringList{"a.jpg", "late.jpg", "c.jpg"} << "c.jpg";
+    QTest::newRow("at the end: back to the one before") << QStringList{"a.jpg", "late.jpg"} << "a.jpg";
+    QTest::newRow("nothing else: the slideshow ends") << QStringList{"late.jpg"} << "";
+}
+
+// Activated, then found not to decode: the slideshow does not stay on a black screen.
+void tst_Slideshow::failingAfterItsHeader()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, current);
+    TempFolder folder;
+    addFiles(folder, files);
+    startSlideshow(folder.path(), QStringLiteral("late.jpg"), 0, &m_mainWindow);
+    QVERIFY(isSlideshowRunning());
+    QCOMPARE(currentName(), QStringLiteral("late.jpg"));
+    if (current.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!isSlideshowRunning(), 20000);
+        QVERIFY(!slideshowWindow()->isVisible());
+        QVERIFY(m_mainWindow.isEnabled());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), current, 20000);
+    QVERIFY(currentShown());
 }
 
 // The date at a sixth of the height, the description at five sixths, the file name at

@@ -1,9 +1,12 @@
 // Picture reading shared by the views and the slideshow, and the views' placeholders.
 #include "common/picturereader.h"
 
+#include "common/heifpicture.h"
+#include "common/rawpreview.h"
 #include "core/appdir.h"
 #include "core/capturedate.h"
 #include "core/filepath.h"
+#include "core/jpegscans.h"
 #include "core/mediakinds.h"
 
 #include <QBuffer>
@@ -12,6 +15,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTransform>
+
+#include <memory>
 
 namespace {
 
@@ -42,23 +47,25 @@ qint64 gifScreenPixels(const QByteArray &head)
 // must still come out, so the limit is raised while one picture is read.
 constexpr int readAllocationLimitMb = 1024;
 
-// The allocation limit is process-wide; it is raised for one read and put back after.
-// Everything that reads pictures runs on the GUI thread, so nobody sees the change.
-class AllocationLimitRaise
-{
-public:
-    explicit AllocationLimitRaise(int megabytes) : m_previous(QImageReader::allocationLimit())
-    {
-        if (m_previous != 0 && m_previous < megabytes) // 0 means no limit at all
-            QImageReader::setAllocationLimit(megabytes);
-    }
-    ~AllocationLimitRaise() { QImageReader::setAllocationLimit(m_previous); }
-    AllocationLimitRaise(const AllocationLimitRaise &) = delete;
-    AllocationLimitRaise &operator=(const AllocationLimitRaise &) = delete;
+// The allocation limit is process-wide, and pictures are read on several threads at once:
+// raising it for one read and putting it back after would let one thread's restore cut
+// another's read short (and is a data race on Qt's own setting). It is raised once,
+// before the first picture is read, and stays raised; the pixel limit above is what
+// refuses the pictures it would have refused.
+} // namespace
 
-private:
-    int m_previous;
-};
+void raiseAllocationLimitOnce()
+{
+    static const bool raised = [] {
+        const int previous = QImageReader::allocationLimit();
+        if (previous != 0 && previous < readAllocationLimitMb) // 0 means no limit at all
+            QImageReader::setAllocationLimit(readAllocationLimitMb);
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
+namespace {
 
 // An embedded thumbnail lives in the EXIF block, which holds at most 64 KB: cameras write
 // 160 x 120, a few up to 640 x 480. A header claiming more than this is no thumbnail, and
@@ -111,7 +118,7 @@ bool isComplete(const QByteArray &jpeg)
 template <typename SizeServes>
 QImage readThumbnail(const QByteArray &bytes, const QSize &stored, SizeServes sizeServes)
 {
-    if (!isComplete(bytes) || stored.isEmpty())
+    if (!isComplete(bytes) || stored.isEmpty() || hasTooManyJpegScans(bytes))
         return {};
     QBuffer buffer;
     buffer.setData(bytes);
@@ -170,6 +177,7 @@ QImage embeddedThumbnail(const QByteArray &bytes, const QSize &stored)
 
 Picture readPicture(const QString &path, const PictureRequest &request)
 {
+    raiseAllocationLimitOnce();
     using Mode = PictureRequest::Mode;
     Picture picture;
     const bool sized = request.mode != Mode::Full;
@@ -179,14 +187,34 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     QFile file;
     if (!openForReading(file, path))
         return failed(picture, Picture::Failure::CannotOpen);
+    const QByteArray head = file.peek(64);
+    if (isHeifFile(head))
+        return readHeifPicture(file, request);
+    // A raw file shows the JPEG preview its camera made, read from the raw's own bytes and
+    // turned by the raw's orientation; the preview's smaller sibling serves as the
+    // embedded thumbnail would. A raw without a preview is left to the image plugins.
+    ExifInfo exif;
+    std::unique_ptr<FilePart> preview;
+    QIODevice *source = &file;
+    if (mayHoldRawPreview(head, path)) {
+        RawPreview raw = readRawPreview(file);
+        if (!raw.isNull()) {
+            exif.orientation = raw.orientation;
+            exif.thumbnail = std::move(raw.thumbnail);
+            preview = std::make_unique<FilePart>(file, raw.offset, raw.length);
+            if (preview->open(QIODevice::ReadOnly))
+                source = preview.get();
+        }
+    }
     // The EXIF block is read through the descriptor without moving it, so the decoder
     // below starts at the beginning of the same open file.
-    const ExifInfo exif = readExifInfo(int(file.handle()));
+    if (source == &file)
+        exif = readExifInfo(int(file.handle()));
     picture.orientation = exif.orientation;
     const bool turned = isTurned(exif.orientation);
 
-    const qint64 gifScreen = gifScreenPixels(file.peek(10));
-    QImageReader reader(&file);
+    const qint64 gifScreen = gifScreenPixels(source->peek(10));
+    QImageReader reader(source);
     reader.setAutoTransform(false); // the EXIF orientation is applied below, once
     const QSize stored = reader.size(); // reads the header only
     if (stored.isValid()) {
@@ -196,8 +224,12 @@ Picture readPicture(const QString &path, const PictureRequest &request)
         if (qint64(stored.width()) * stored.height() > maximumPixels)
             return failed(picture, Picture::Failure::TooLarge);
     }
+    // Qt's reader takes every scan a file holds, at a pass over the picture each: a file
+    // of more scans than any encoder writes is refused before it is decoded.
+    if (isJpegFormat(reader.format()) && hasTooManyJpegScans(int(file.handle())))
+        return failed(picture, Picture::Failure::CannotDecode);
     if (reader.format() == "gif"
-        && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, file.size() * gifPixelsPerByte))
+        && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, source->size() * gifPixelsPerByte))
         return failed(picture, Picture::Failure::TooLarge);
 
     QImage image;
@@ -212,10 +244,8 @@ Picture readPicture(const QString &path, const PictureRequest &request)
                 reader.setScaledSize(scaled);
         }
     }
-    if (image.isNull()) {
-        AllocationLimitRaise raise(readAllocationLimitMb);
+    if (image.isNull())
         image = reader.read();
-    }
     if (image.isNull())
         return failed(picture, Picture::Failure::CannotDecode);
     if (!stored.isValid()) // a format that tells its size only by decoding
@@ -245,6 +275,7 @@ void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int
 
     QImage source;
     QFile file;
+    raiseAllocationLimitOnce(); // before any read, so that no thread reads while it changes
     if (openForReading(file, filePath)) {
         QImageReader reader(&file);
         source = reader.read();

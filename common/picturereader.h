@@ -40,7 +40,7 @@ struct Picture
         BadRequest,    // FitInside or Cover without a positive size
         CannotOpen,    // missing, unreadable, or not a plain file
         TooLarge,      // its header claims more than 400 megapixels, or a GIF more than it could paint
-        CannotDecode,  // no picture Qt reads, or damaged
+        CannotDecode,  // no picture Qt reads, damaged, or a JPEG of too many scans
     };
 
     QImage image;            // upright; null on failure
@@ -63,11 +63,18 @@ struct Picture
 // at 1/2, 1/4 or 1/8 of their size (DCT scaling) when that still gives what was asked.
 //
 // Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
-// read only); a header claiming more is refused before any decoding, and so is a GIF
+// process, once, see raiseAllocationLimitOnce()); a header claiming more is refused before any decoding, and so is a GIF
 // whose canvas or frame holds more pixels than its bytes could paint (4 megapixels and
-// more). On failure the image is null and failure says why; size and orientation hold
+// more), and so is a JPEG of more scans than any encoder writes (kMaximumJpegScans of
+// core/jpegscans.h), whose decoding could take minutes; an embedded thumbnail of that
+// kind is passed over. On failure the image is null and failure says why; size and orientation hold
 // what was learnt before.
 Picture readPicture(const QString &path, const PictureRequest &request);
+
+// Raises Qt's process-wide image allocation limit to what readPicture() needs, the first
+// time only. Qt reads that limit unguarded in every image read on every thread: a thread
+// that starts workers reading pictures calls this before, so no read meets the change.
+void raiseAllocationLimitOnce();
 
 // The thumbnail a camera embedded in the EXIF block (its bytes as readExifInfo() gives
 // them) when it shows the whole picture of that stored size: a complete JPEG no larger

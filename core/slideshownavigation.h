@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 // Element is the slideshow's presentation of one file. It provides
 //   bool activate();                    false when the file cannot be shown
@@ -28,18 +29,19 @@ public:
         clear();
         m_count = count;
         m_index = index;
+        m_direction = +1;
         m_factory = std::move(factory);
         if (index < 0 || index >= count)
             return false;
-        m_current.reset(m_factory(index, true));
-        if (m_current)
-            m_next.reset(m_current->takeCompanionElement());
-        if (!m_next && index + 1 < count)
-            m_next.reset(m_factory(index + 1, true));
-        if (index > 0)
-            m_previous.reset(m_factory(index - 1, false));
+        place(index);
         return m_current && m_current->activate();
     }
+
+    // Goes to the first (last) file that can be shown, skipping those that cannot towards
+    // the current one; on the first (last) file already, it is shown again. When none
+    // before (after) the current one can be shown, the current one is shown again.
+    void first() { jump(0, +1); }
+    void last() { jump(m_count - 1, -1); }
 
     // Moves on to the next file that can be shown, skipping those that cannot. At the
     // last file the current element is shown again. When no file after the current one
@@ -47,6 +49,32 @@ public:
     void next() { move(+1); }
     // The same towards the first file.
     void previous() { move(-1); }
+
+    // The current element found out after its activation that it cannot be shown (a
+    // picture damaged past its header): moves past it in the direction of the last move
+    // (onwards after the start), skipping what cannot be shown as a move does; where
+    // nothing that way can be shown, to the nearest file the other way that can. The file
+    // is skipped by later moves without being tried again. False when no other file can
+    // be shown; the position is the failed file's then.
+    bool skipFailedCurrent()
+    {
+        if (m_index < 0 || m_index >= m_count)
+            return false;
+        m_failed.insert(m_index);
+        const int from = m_index;
+        for (const int direction : {m_direction, -m_direction}) {
+            while (canMove(direction)) {
+                step(direction);
+                if (isShown()) {
+                    m_direction = direction;
+                    return true;
+                }
+            }
+            while (m_index != from)
+                step(-direction);
+        }
+        return false;
+    }
 
     // Deletes every element.
     void clear()
@@ -56,6 +84,7 @@ public:
         m_next.reset();
         m_count = 0;
         m_index = -1;
+        m_failed.clear();
     }
 
     Element *current() const { return m_current.get(); }
@@ -65,6 +94,12 @@ public:
     int count() const { return m_count; }
 
 private:
+    // Activates the current element unless its file is known not to show.
+    bool isShown()
+    {
+        return m_current && m_failed.count(m_index) == 0 && m_current->activate();
+    }
+
     bool canMove(int direction) const
     {
         return direction > 0 ? m_index < m_count - 1 : m_index > 0;
@@ -92,10 +127,50 @@ private:
         }
     }
 
+    // Fresh elements around index, as a start makes them.
+    void place(int index)
+    {
+        m_previous.reset();
+        m_current.reset();
+        m_next.reset();
+        m_index = index;
+        m_current.reset(m_factory(index, true));
+        if (m_current)
+            m_next.reset(m_current->takeCompanionElement());
+        if (!m_next && index + 1 < m_count)
+            m_next.reset(m_factory(index + 1, true));
+        if (index > 0)
+            m_previous.reset(m_factory(index - 1, false));
+    }
+
+    void jump(int target, int direction)
+    {
+        if (m_index < 0 || m_index >= m_count)
+            return;
+        if (target == m_index) {
+            if (m_current)
+                m_current->activate();
+            return;
+        }
+        const int from = m_index;
+        if (m_current)
+            m_current->deactivate();
+        place(target);
+        if (m_current && m_current->activate())
+            return;
+        // Towards the file the jump began on, which could be shown.
+        while (m_index != from && canMove(direction)) {
+            step(direction);
+            if (m_current && m_current->activate())
+                return;
+        }
+    }
+
     void move(int direction)
     {
         if (m_index < 0 || m_index >= m_count)
             return;
+        m_direction = direction;
         const int from = m_index;
         if (!canMove(direction)) {
             // At the end: the file there is shown again.
@@ -106,7 +181,7 @@ private:
         while (canMove(direction)) {
             step(direction);
             // A file without an element cannot be shown either; it is skipped.
-            if (m_current && m_current->activate())
+            if (isShown())
                 return;
         }
         // Nothing further this way can be shown: back to where the move began.
@@ -118,6 +193,8 @@ private:
 
     int m_count = 0;
     int m_index = -1;
+    int m_direction = +1; // of the last move
+    std::set<int> m_failed; // files found not to show after their activation
     Factory m_factory;
     std::unique_ptr<Element> m_previous;
     std::unique_ptr<Element> m_current;

@@ -4,6 +4,8 @@
 #include "slideshow/slideshow.h"
 
 #include "commands/slideshowexecute.h"
+#include "core/settings.h"
+#include "core/camerainfo.h"
 #include "core/filepath.h"
 #include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
@@ -40,8 +42,9 @@ int recordRun(const QString &program, const QStringList &arguments)
     return 0;
 }
 
-// Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture, ".wav" a
-// 30 s sound, anything else a few bytes.
+// Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture,
+// "late.jpg" a picture whose header reads and whose scans are refused, ".wav" a 30 s sound,
+// anything else a few bytes.
 void addFiles(const TempFolder &folder, const QStringList &names)
 {
     static const QByteArray picture = [] {
@@ -53,6 +56,8 @@ void addFiles(const TempFolder &folder, const QStringList &names)
         QByteArray content = "x";
         if (name.startsWith(QLatin1String("bad")))
             content = "no picture";
+        else if (name.startsWith(QLatin1String("late")))
+            content = scanBomb(progressiveJpeg(QImage(640, 480, QImage::Format_RGB32)), 200);
         else if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             content = picture;
         else if (name.endsWith(QLatin1String(".wav")))
@@ -169,12 +174,16 @@ private slots:
     void soundShowsWindow();
     void moves_data();
     void moves();
+    void failingAfterItsHeader_data();
+    void failingAfterItsHeader();
     void overlay();
+    void informationOverlay();
     void description();
     void keys_data();
     void keys();
     void contextMenu();
     void closeEndsSlideshow();
+    void automaticAdvance();
     void escapeWithSound_data();
     void escapeWithSound();
     void playerCallback_data();
@@ -295,13 +304,16 @@ void tst_Slideshow::moves_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("keys"); // n Page Down, p Page Up
+    QTest::addColumn<QString>("keys"); // n Page Down, p Page Up, h Home, e End
     QTest::addColumn<QStringList>("current");
     const QStringList files{"a.jpg", "bad.jpg", "c.jpg", "d.jpg"};
     QTest::newRow("down to the end and past it") << files << "a.jpg" << "nnn" << QStringList{"c.jpg", "d.jpg", "d.jpg"};
     QTest::newRow("up to the start and past it") << files << "d.jpg" << "ppp" << QStringList{"c.jpg", "a.jpg", "a.jpg"};
     QTest::newRow("nothing showable towards the end") << QStringList{"a.jpg", "b.jpg", "bad1.jpg", "bad2.jpg"}
                                                       << "a.jpg" << "nnp" << QStringList{"b.jpg", "b.jpg", "a.jpg"};
+    QTest::newRow("Home and End") << files << "c.jpg" << "ehhe" << QStringList{"d.jpg", "a.jpg", "a.jpg", "d.jpg"};
+    QTest::newRow("Home skips what cannot be shown") << QStringList{"bad.jpg", "b.jpg", "c.jpg"} << "c.jpg" << "h"
+                                                     << QStringList{"b.jpg"};
 }
 
 void tst_Slideshow::moves()
@@ -314,12 +326,44 @@ void tst_Slideshow::moves()
     addFiles(folder, files);
     startSlideshow(folder.path(), start, 0, &m_mainWindow);
     QStringList seen;
+    const QHash<QChar, Qt::Key> byLetter{
+        {u'n', Qt::Key_PageDown}, {u'p', Qt::Key_PageUp}, {u'h', Qt::Key_Home}, {u'e', Qt::Key_End}};
     for (const QChar key : keys) {
-        press(key == u'n' ? Qt::Key_PageDown : Qt::Key_PageUp);
+        press(byLetter.value(key));
         seen << currentName();
         QVERIFY(currentShown());
     }
     QCOMPARE(seen, current);
+}
+
+void tst_Slideshow::failingAfterItsHeader_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current"); // empty: the slideshow ended
+    // Started on it, it is activated on its header alone: its failure comes after.
+    QTest::newRow("onwards") << QStringList{"a.jpg", "late.jpg", "c.jpg"} << "c.jpg";
+    QTest::newRow("at the end: back to the one before") << QStringList{"a.jpg", "late.jpg"} << "a.jpg";
+    QTest::newRow("nothing else: the slideshow ends") << QStringList{"late.jpg"} << "";
+}
+
+// Activated, then found not to decode: the slideshow does not stay on a black screen.
+void tst_Slideshow::failingAfterItsHeader()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, current);
+    TempFolder folder;
+    addFiles(folder, files);
+    startSlideshow(folder.path(), QStringLiteral("late.jpg"), 0, &m_mainWindow);
+    QVERIFY(isSlideshowRunning());
+    QCOMPARE(currentName(), QStringLiteral("late.jpg"));
+    if (current.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!isSlideshowRunning(), 20000);
+        QVERIFY(!slideshowWindow()->isVisible());
+        QVERIFY(m_mainWindow.isEnabled());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), current, 20000);
+    QVERIFY(currentShown());
 }
 
 // The date at a sixth of the height, the description at five sixths, the file name at
@@ -369,6 +413,47 @@ void tst_Slideshow::overlay()
                  .first, 0);
     press(Qt::Key_D);
     press(Qt::Key_F);
+}
+
+// Shift+I shows what the camera and the file tell, top right, and follows the pictures.
+void tst_Slideshow::informationOverlay()
+{
+    using namespace ExifWriter;
+    TempFolder folder;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 160));
+    Block block = photoBlock({});
+    block.ifd0 = {ascii(0x010F, z("Canon")), ascii(0x0110, z("Canon EOS M50"))};
+    block.exif = {rationals(0x829A, {1, 250}), rationals(0x829D, {28, 10}), integer(0x8827, Short, 400),
+                  rationals(0x920A, {35, 1})};
+    block.gps = {ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 47, 37, 3762, 100), ascii(kLongitudeRef, z("W")),
+                 coordinate(kLongitude, 122, 20, 1440, 100)};
+    const QByteArray camera = withExif(encoded(picture, "JPEG", 90), block);
+    QVERIFY(writeFile(folder.filePath("a.jpg"), camera));
+    addFiles(folder, {"b.jpg"});
+    const qint64 plainSize = QFileInfo(folder.filePath("b.jpg")).size();
+    startSlideshow(folder.path(), {}, 0, &m_mainWindow);
+    QVERIFY(currentShown());
+    const int W = surface()->width();
+    const int H = surface()->height();
+    const QRect topRight(W / 2, 0, W / 2, 2 * H / 3); // above the description
+    QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
+
+    press(Qt::Key_I, Qt::ShiftModifier);
+    QVERIFY(surface()->showsInformation());
+    QCOMPARE(surface()->information(),
+             (QStringList{"Canon EOS M50", "1/250 s  f/2.8  ISO 400  35 mm", "640 \u00d7 480",
+                          fileSizeText(camera.size()), "47.62712\u00b0 N, 122.33733\u00b0 W"}));
+    const QPair<int, int> drawn = whiteAndBlack(surface()->grab().toImage(), topRight);
+    QVERIFY(drawn.first > 20 && drawn.second > 20);
+    QCOMPARE(surface()->description(), QString()); // I alone would have reset it; Shift+I did not
+
+    press(Qt::Key_PageDown); // a picture without EXIF data: what the file tells
+    QVERIFY(currentShown());
+    QCOMPARE(surface()->information(), (QStringList{"640 \u00d7 480", fileSizeText(plainSize)}));
+    press(Qt::Key_I, Qt::ShiftModifier);
+    QVERIFY(!surface()->showsInformation());
+    QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
 }
 
 // Only what differs from the previous picture's words is shown, and I hides it.
@@ -471,8 +556,11 @@ void tst_Slideshow::contextMenu()
     QVERIFY(currentShown());
     const QString zoomIn = QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText);
     const QString zoomOut = QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText);
-    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "-",
-                                  "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI", "-",
+    const QStringList navigation{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd",
+                                 "Automatic advance every 5 s\tS", "Automatic advance interval"};
+    const QStringList withPicture = navigation + QStringList{"-",
+                                  "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI",
+                                  "Toggle display information\tShift+I", "-",
                                   "Zoom in\t" + zoomIn, "Zoom out\t" + zoomOut, "Zoom fit width\tCtrl+W",
                                   "Zoom fit height\tCtrl+H", "-", "Edit\tCtrl+E", "-", "Stop slideshow\tEsc"};
     QCOMPARE(menuEntries(), withPicture);
@@ -481,16 +569,89 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
     const bool date = surface()->showsDate();
-    menuEntries(2); // Toggle display date
+    menuEntries(6); // Toggle display date
     QCOMPARE(surface()->showsDate(), !date);
-    menuEntries(2);
-    menuEntries(9); // the command
+    menuEntries(6);
+    menuEntries(14); // the command
     QCOMPARE(runs.size(), 1);
+    menuEntries(2); // First
+    QCOMPARE(currentName(), QStringLiteral("a.jpg"));
+    QVERIFY(currentShown());
+    menuEntries(3); // Last
+    QCOMPARE(currentName(), QStringLiteral("b.jpg"));
+    QVERIFY(currentShown());
+
+    menuEntries(4); // Automatic advance
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(menuEntries().contains(QStringLiteral("Stop automatic advance\tS")));
+    menuEntries(4);
+    QVERIFY(!isAdvancingAutomatically());
 
     surface()->clearPicture();
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "-", "Stop slideshow\tEsc"}));
-    menuEntries(2); // Stop
+    QCOMPARE(menuEntries(), (navigation + QStringList{"-", "Stop slideshow\tEsc"}));
+    menuEntries(6); // Stop
     QVERIFY(!isSlideshowRunning());
+}
+
+// S moves on every few seconds, driven here by the timer's own action: a playing sound
+// and a video hold it, the last file ends it, and any move by hand stops it.
+void tst_Slideshow::automaticAdvance()
+{
+    setPlayerOutputsForTesting(QStringLiteral("null"), QStringLiteral("null"));
+    MediaPlayerSession player;
+    TempFolder folder;
+    addFiles(folder, {"a.jpg", "b.jpg", "c.wav", "d.mp4", "e.jpg"});
+    startSlideshow(folder.path(), QStringLiteral("a.jpg"), 0, &m_mainWindow);
+    QVERIFY(currentShown());
+    QTimer *timer = automaticAdvanceTimer();
+    QVERIFY(!isAdvancingAutomatically());
+    QVERIFY(!timer->isActive());
+
+    press(Qt::Key_S);
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    advanceAutomatically();
+    QCOMPARE(currentName(), QStringLiteral("b.jpg"));
+    QVERIFY(timer->isActive()); // the new file has its time
+
+    advanceAutomatically();
+    QCOMPARE(currentName(), QStringLiteral("c.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 1, 20000);
+    advanceAutomatically(); // the sound plays: it is looked at again shortly
+    QCOMPARE(currentName(), QStringLiteral("c.wav"));
+    QVERIFY(timer->isActive());
+    // Paused, it holds the slideshow no longer, as when it has ended. The video after it
+    // cannot be played and ends at once; its end moves on and arms the timer.
+    press(Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 2, 20000);
+    advanceAutomatically();
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("e.jpg"), 20000);
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    advanceAutomatically(); // the last file: no wrap-around
+    QCOMPARE(currentName(), QStringLiteral("e.jpg"));
+    QVERIFY(!isAdvancingAutomatically());
+    QVERIFY(!timer->isActive());
+
+    // Any move by hand stops it; the interval is the setting's.
+    writeSlideshowAdvanceSeconds(12);
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+        press(Qt::Key_S);
+        QCOMPARE(timer->interval(), 12000);
+        press(key);
+        QVERIFY2(!isAdvancingAutomatically(), qPrintable(QKeySequence(key).toString()));
+        QVERIFY(!timer->isActive());
+    }
+    press(Qt::Key_S);
+    press(Qt::Key_S); // S again stops it too
+    QVERIFY(!isAdvancingAutomatically());
+    press(Qt::Key_S);
+    press(Qt::Key_Escape);
+    QVERIFY(!timer->isActive());
+    startSlideshow(folder.path(), QStringLiteral("a.jpg"), 0, &m_mainWindow);
+    QVERIFY(!isAdvancingAutomatically()); // a new slideshow starts without
 }
 
 void tst_Slideshow::closeEndsSlideshow()
@@ -575,6 +736,8 @@ void tst_Slideshow::commandOnShownPicture()
     addUserDefinedCommand(QStringLiteral("Date key"), QStringLiteral("D"), QStringLiteral("/bin/never"), {});
     addUserDefinedCommand(QStringLiteral("First G"), QStringLiteral("G"), QStringLiteral("/bin/first"), {});
     addUserDefinedCommand(QStringLiteral("Second G"), QStringLiteral("G"), QStringLiteral("/bin/second"), {});
+    // A key the slideshow took on later stays the user's where a command has it.
+    addUserDefinedCommand(QStringLiteral("End key"), QStringLiteral("End"), QStringLiteral("/bin/end"), {});
     TempFolder folder;
     QImage turned(640, 480, QImage::Format_RGB32);
     turned.fill(Qt::gray);
@@ -586,7 +749,9 @@ void tst_Slideshow::commandOnShownPicture()
     press(Qt::Key_E, Qt::ControlModifier);
     press(Qt::Key_D);
     press(Qt::Key_G);
-    QCOMPARE(runs, (QStringList{"/bin/size " + folder.filePath("turned.jpg") + " 480x640", "/bin/first"}));
+    press(Qt::Key_End);
+    QCOMPARE(currentName(), QStringLiteral("turned.jpg")); // the command ran instead
+    QCOMPARE(runs, (QStringList{"/bin/size " + folder.filePath("turned.jpg") + " 480x640", "/bin/first", "/bin/end"}));
     QVERIFY(slideshowWindow()->isVisible()); // back after the command
 
     // Not a picture: no command runs. The video cannot be played without a player, which
@@ -596,7 +761,7 @@ void tst_Slideshow::commandOnShownPicture()
     QTRY_VERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
     press(Qt::Key_E, Qt::ControlModifier);
-    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.size(), 3);
     press(Qt::Key_D);
 }
 
@@ -612,7 +777,9 @@ void tst_Slideshow::viewerBeforeBuiltInDisplay()
     QCOMPARE(runs, QStringList{"/bin/viewer " + folder.filePath("a.jpg") + " <ImgWidth>"});
     QVERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "-", "Stop slideshow\tEsc"}));
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd",
+                                         "Automatic advance every 5 s\tS", "Automatic advance interval", "-",
+                                         "Stop slideshow\tEsc"}));
     press(Qt::Key_PageDown);
     QCOMPARE(runs.size(), 2);
     QVERIFY(runs.last().contains(QLatin1String("IMG_2.cr2")));

@@ -224,6 +224,7 @@ private slots:
     void thumbnailsFollowRename();
     void recoveryOnOpen_data();
     void recoveryOnOpen();
+    void plantedRecordOnOpen();
     void undoLastBatch_data();
     void undoLastBatch();
     void captureDateEnabling_data();
@@ -1191,6 +1192,35 @@ void tst_FileEditPage::recoveryOnOpen()
     for (const QString &name : texts(f->unrenamed()) + texts(f->work()))
         QVERIFY2(!name.endsWith(".KestruneTmp"), qPrintable(name));
     QCOMPARE(bool(readRunningBatch(folder.path())), recorded && button == QLatin1String("leaveButton"));
+}
+
+// A record planted with a name that leads out of the folder: opening the folder tells of
+// it, offers only to leave it, and no file moves, in the folder or beside it.
+void tst_FileEditPage::plantedRecordOnOpen()
+{
+    TempFolder root;
+    const QString photos = root.filePath(QStringLiteral("photos"));
+    QVERIFY(QDir().mkpath(photos) && QDir().mkpath(root.filePath(QStringLiteral("stolen"))));
+    QVERIFY(root.add(QStringLiteral("photos/a.jpg"), {}, "a"));
+    QVERIFY(writeRunningBatch({photos, {{"a.jpg", "a.jpg.KestruneTmp", "../stolen/a.jpg", false, 0, 1}}}));
+
+    std::unique_ptr<PageFixture> f;
+    QStringList buttons;
+    QString text;
+    const DialogRun run = runWithDialogs([&] { f = std::make_unique<PageFixture>(photos); },
+                                         {[&](QWidget *dialog) {
+                                              for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+                                                  buttons << button->objectName();
+                                              if (auto *label = dialog->findChild<QLabel *>("recoveryText"))
+                                                  text = label->text();
+                                              clickButton(dialog, "leaveButton");
+                                          }});
+    QCOMPARE(run.dialogs, QStringList{"Interrupted rename"});
+    QCOMPARE(buttons, QStringList{"leaveButton"});
+    QVERIFY2(text.contains(QLatin1String("../stolen/a.jpg")), qPrintable(text));
+    QCOMPARE(QDir(photos).entryList(QDir::Files), QStringList{"a.jpg"});
+    QCOMPARE(QDir(root.filePath(QStringLiteral("stolen"))).entryList(QDir::Files), QStringList());
+    QVERIFY(readRunningBatch(photos));
 }
 
 void tst_FileEditPage::undoLastBatch_data()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 StartTarget startTargetFromArguments(const QStringList &arguments)
@@ -43,6 +44,10 @@ QString firstFolderDialogStart()
 std::unique_ptr<MainWindow> createMainWindow(const QStringList &arguments)
 {
     StartTarget target = startTargetFromArguments(arguments);
+
+    // Said once, before anything else: changes to the settings will not outlive this run.
+    if (const QString problem = settingsStoreProblem(); !problem.isEmpty())
+        QMessageBox::warning(nullptr, QObject::tr("Settings"), problem);
 
     // A folder on the command line still shows the start message; a file does not, since
     // its slideshow starts at once.

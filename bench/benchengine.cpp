@@ -33,8 +33,6 @@ namespace {
 // photo. The rest of the file is a hole, which reads as zeros: no reader of dates or
 // names reaches it, and so 20,000 of them fit in memory. jhead reads whole files, the
 // holes too.
-enum class JpegKind { CameraSized, Tiny };
-
 const char *kindName(JpegKind kind)
 {
     return kind == JpegKind::CameraSized ? "camera-sized" : "tiny";
@@ -110,7 +108,8 @@ bool makeCameraSized(const QString &path, const CameraHead &camera)
            && jpeg.resize(camera.size);
 }
 
-// A fresh folder of the kind, warmed; empty when it could not be made.
+} // namespace
+
 QString freshFolder(const QString &path, int n, JpegKind kind)
 {
     QDir(path).removeRecursively();
@@ -139,6 +138,8 @@ void removeFolder(const QString &path)
     QDir(path).removeRecursively();
 }
 
+namespace {
+
 // The whole rename to date as the program does it when every unrenamed file is selected,
 // without the user's wait.
 double renameToDateEndToEnd(const QString &folder)
@@ -158,8 +159,8 @@ double renameToDateEndToEnd(const QString &folder)
     return msSince(timer);
 }
 
-// jhead renaming every JPEG of the folder to its date, as one whole process; 0 when jhead
-// is not installed.
+} // namespace
+
 double jheadTime(const QString &folder)
 {
     const QString jhead = QStandardPaths::findExecutable(QStringLiteral("jhead"));
@@ -178,6 +179,8 @@ double jheadTime(const QString &folder)
     process.waitForFinished(-1);
     return msSince(timer);
 }
+
+namespace {
 
 struct EngineResult
 {

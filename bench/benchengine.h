@@ -6,6 +6,19 @@
 #include <QString>
 #include <QStringList>
 
+// Camera-sized JPEGs carry the heads of real camera photos in files as long as the photos;
+// tiny ones are a few kilobytes.
+enum class JpegKind { CameraSized, Tiny };
+
+// A fresh folder of n JPEGs of the kind (a WAV companion beside every 20th), on the disk
+// and warmed; empty when it could not be made.
+QString freshFolder(const QString &path, int n, JpegKind kind);
+void removeFolder(const QString &path);
+
+// jhead renaming every JPEG of the folder to its date, as one whole process; 0 when jhead
+// is not installed.
+double jheadTime(const QString &folder);
+
 // Prints the engine's figures for folders of each size in sizes, for camera-sized and for
 // tiny JPEGs, in temporary folders made under baseFolder, and how they stand against the
 // targets: end to end at most 1.5 x the floor and faster than jhead at the largest size,

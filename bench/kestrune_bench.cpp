@@ -1,6 +1,7 @@
 // Prints how long the naming engine and the workspace page take on generated folders.
 // Usage: kestrune_bench [--quick] [--only SECTION] [--folder PATH] [--rounds N]
 // (--quick: 1,000 and 4,000 files instead of 5,000/20,000)
+#include "bench/bench_cli.h"
 #include "bench/bench_dates.h"
 #include "bench/bench_hostile.h"
 #include "bench/bench_pictures.h"
@@ -130,7 +131,7 @@ int main(int argc, char *argv[])
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
     // often each whole rename to date runs, the best counting (3). --only SECTION: one
-    // section alone (engine, page, pictures, slideshow, dates or hostile).
+    // section alone (engine, page, pictures, slideshow, dates, cli or hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
@@ -160,6 +161,12 @@ int main(int argc, char *argv[])
     if (wanted("dates")) {
         QTemporaryDir base;
         captureDateFigures(base.path());
+    }
+    if (wanted("cli")) {
+        // On tmpfs and on the disk that holds the system's temporary folder (or --folder).
+        const QString disk = folderAt > 0 ? arguments.value(folderAt + 1) : QDir::tempPath();
+        commandLineFigures(sizes.last(), {QStringLiteral("/dev/shm"), disk},
+                           roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 3);
     }
     if (wanted("hostile")) {
         QTemporaryDir base;

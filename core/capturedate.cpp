@@ -1,10 +1,14 @@
 // Reading what a media file says about when and where it was made: its file time and EXIF block.
 #include "core/capturedate.h"
 
+#include "core/clockdate.h"
+#include "core/avidate.h"
+#include "core/cr3exif.h"
 #include "core/filepath.h"
 #include "core/heifexif.h"
 #include "core/jpegexif.h"
 #include "core/mediabytes.h"
+#include "core/mtsdate.h"
 #include "core/tiffexif.h"
 #include "core/tiffstructure.h"
 #include "core/videodate.h"
@@ -38,7 +42,7 @@ struct ExifDataReleaser
 using ExifDataPtr = std::unique_ptr<ExifData, ExifDataReleaser>;
 
 // Containers by their first bytes.
-enum class Container { Unknown, Jpeg, Raf, Tiff, Heif, Video };
+enum class Container { Unknown, Jpeg, Raf, Tiff, Heif, Cr3, Avi, Mpegts, Video };
 
 Container containerOf(const unsigned char *start, size_t length)
 {
@@ -48,13 +52,17 @@ Container containerOf(const unsigned char *start, size_t length)
         return Container::Raf;
     if (length >= 8 && isTiffMagic(start))
         return Container::Tiff;
+    if (length >= 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "AVI ", 4) == 0)
+        return Container::Avi;
+    if (isMpegTransportStream(start, length))
+        return Container::Mpegts;
     if (length >= 4 && std::memcmp(start, "\x1A\x45\xDF\xA3", 4) == 0)
         return Container::Video; // Matroska and WebM
     if (length >= 12) {
         const quint32 type = bigEndian32(start + 4);
         if (type == fourCC("ftyp"))
             return isHeifFile(start, length) ? Container::Heif
-                : bigEndian32(start + 8) == fourCC("crx ") ? Container::Unknown // Canon CR3
+                : bigEndian32(start + 8) == fourCC("crx ") ? Container::Cr3
                 : Container::Video;
         // QuickTime files older than the ftyp box start with one of these.
         for (const char *name : {"moov", "mdat", "wide", "free", "skip", "pnot"}) {
@@ -69,32 +77,28 @@ Container containerOf(const unsigned char *start, size_t length)
 // raw file or of a HEIF file, found by the file's first bytes. Reading just the block,
 // instead of feeding libexif's loader the file in small pieces, keeps a folder's worth of
 // reads quick.
-bool readExifBlock(int fd, std::vector<unsigned char> &payload, Container *container = nullptr)
+bool readExifBlock(FileWindow &window, Container container, std::vector<unsigned char> &payload)
 {
-    FileWindow window(fd);
-    const unsigned char *start = window.bytes(0, 2);
-    if (!start)
-        return false;
-    if (start[0] == 0xFF && start[1] == 0xD8) {
-        if (container)
-            *container = Container::Jpeg;
+    switch (container) {
+    case Container::Jpeg:
         return readExifSegment(window, 2, payload);
-    }
-    unsigned char head[256];
-    const size_t length = readAt(fd, 0, head, sizeof head);
-    const Container kind = containerOf(head, length);
-    if (container)
-        *container = kind;
-    switch (kind) {
     case Container::Raf:
         return readRafBlock(window, payload);
     case Container::Tiff:
-        return readTiffBlock(fd, payload);
+        return readTiffBlock(window, payload);
     case Container::Heif:
-        return readHeifBlock(fd, payload);
+        return readHeifBlock(window.fd(), payload);
     default:
         return false;
     }
+}
+
+// The container of the file in the window, by its first bytes.
+Container containerIn(FileWindow &window)
+{
+    size_t length = 0;
+    const unsigned char *head = window.start(256, length);
+    return containerOf(head, length);
 }
 
 // Hides every maker note from libexif in our copy of the block. libexif interprets every
@@ -113,27 +117,31 @@ void hideMakerNotes(unsigned char *tiff, const TiffStructure &structure)
     }
 }
 
-// The parsed EXIF data of the file, or null. The data is taken as stored: no entry is
-// dropped for standing in an unusual IFD and nothing is "fixed" into the shape the EXIF
-// standard asks for, so the walks below see every entry in its stored order and format.
-// No log is attached, so libexif stays silent about damaged data.
+// The parsed EXIF data of the block, EXIF header in front, or null. The data is taken as
+// stored: no entry is dropped for standing in an unusual IFD and nothing is "fixed" into
+// the shape the EXIF standard asks for, so the walks below see every entry in its stored
+// order and format. No log is attached, so libexif stays silent about damaged data.
 //
 // libexif trusts the block's structure: pointers that lead round in circles make it visit
 // the same IFDs millions of times, and entries that all claim the same large value make it
-// copy the block thousands of times. A block whose structure is not sound is refused
-// before libexif sees it, as no EXIF data.
-ExifDataPtr loadExif(int fd, Container *container = nullptr)
+// copy the block thousands of times. Pointers to an IFD it has been to are hidden from it
+// in our copy; a block whose structure is still not sound is not handed to it (unsound
+// is set), and the caller reads what it needs by a walk of its own.
+ExifDataPtr parseExif(std::vector<unsigned char> &payload, bool &unsound)
 {
-    std::vector<unsigned char> payload;
-    if (!readExifBlock(fd, payload, container) || payload.size() < sizeof kExifHeader)
+    unsound = false;
+    if (payload.size() < sizeof kExifHeader)
         return {};
     // libexif reads no further than this into the block; the check looks at what it reads.
     const size_t seen = std::min<size_t>(payload.size(), 0xFFFE);
     unsigned char *tiff = payload.data() + sizeof kExifHeader;
     const TiffStructure structure = checkTiffStructure(tiff, seen - sizeof kExifHeader);
-    if (!structure.isSound())
+    if (!structure.isSound()) {
+        unsound = true;
         return {};
+    }
     hideMakerNotes(tiff, structure);
+    hideUnfollowedPointers(tiff, structure);
     ExifDataPtr data(exif_data_new());
     if (!data)
         return {};
@@ -158,44 +166,6 @@ const ExifEntry *findEntry(const ExifData *data, ExifTag tag)
         }
     }
     return nullptr;
-}
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Reads "YYYY?MM?DD?hh?mm?ss" from the first 19 characters. Separators are not looked
-// at, since cameras and tools write all sorts of them. Cameras without a set clock write
-// blanks or zeros; such values and anything else that is no calendar date and time are
-// refused, so no file is ever named by a date that never was. Any four-digit year counts;
-// a second of 60 is kept for the leap second the format allows.
-bool parseExifDate(const unsigned char *text, DateFields &date)
-{
-    auto number = [text](int first, int count, int &field) {
-        field = 0;
-        for (int i = first; i < first + count; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return false;
-            field = field * 10 + (text[i] - '0');
-        }
-        return true;
-    };
-    DateFields read;
-    if (!number(0, 4, read.year) || !number(5, 2, read.month) || !number(8, 2, read.day)
-        || !number(11, 2, read.hour) || !number(14, 2, read.minute) || !number(17, 2, read.second))
-        return false;
-    if (read.month < 1 || read.month > 12 || read.day < 1 || read.day > daysInMonth(read.year, read.month)
-        || read.hour > 23 || read.minute > 59 || read.second > 60)
-        return false;
-    date = read;
-    return true;
 }
 
 // The first value of an integer entry, whatever integer format a camera chose instead of
@@ -265,12 +235,11 @@ std::optional<DateFields> dateTimeOriginal(const ExifData *data)
     return date;
 }
 
-int orientation(ExifData *data)
+// The turn an EXIF Orientation value asks for, in degrees clockwise; mirrored ones and
+// anything unknown turn nothing.
+int degreesOfOrientation(int value)
 {
-    const ExifEntry *entry = findEntry(data, EXIF_TAG_ORIENTATION);
-    if (!entry)
-        return 0;
-    switch (firstIntegerValue(entry, exif_data_get_byte_order(data))) {
+    switch (value) {
     case 3:
         return 180;
     case 6:
@@ -280,6 +249,12 @@ int orientation(ExifData *data)
     default:
         return 0;
     }
+}
+
+int orientation(ExifData *data)
+{
+    const ExifEntry *entry = findEntry(data, EXIF_TAG_ORIENTATION);
+    return entry ? degreesOfOrientation(firstIntegerValue(entry, exif_data_get_byte_order(data))) : 0;
 }
 
 std::optional<GpsPosition> gpsPosition(ExifData *data)
@@ -335,24 +310,58 @@ QByteArray embeddedThumbnail(const ExifData *data)
     return QByteArray(reinterpret_cast<const char *>(data->data), int(data->size));
 }
 
-ExifInfo readExif(int fd, bool withThumbnail)
+// A CR3 file's date from its EXIF block, its orientation from its IFD 0.
+ExifInfo readCr3(int fd)
 {
     ExifInfo info;
-    if (fd < 0)
+    std::vector<unsigned char> ifd0, exif;
+    if (!readCr3Blocks(fd, ifd0, exif))
         return info;
-    Container container = Container::Unknown;
-    const ExifDataPtr data = loadExif(fd, &container);
+    info.dateTimeOriginal = walkDateTags(exif.data(), exif.size()).dateTimeOriginal;
+    info.orientation = degreesOfOrientation(walkDateTags(ifd0.data(), ifd0.size()).orientation);
+    return info;
+}
+
+ExifInfo readExif(FileWindow &window, Container container, bool withThumbnail)
+{
+    ExifInfo info;
+    if (container == Container::Cr3)
+        return readCr3(window.fd());
+    std::vector<unsigned char> payload;
+    if (!readExifBlock(window, container, payload))
+        return info;
+    bool unsound = false;
+    const ExifDataPtr data = parseExif(payload, unsound);
+    // A HEIF picture is turned by its own transform properties, which its decoder applies;
+    // the EXIF orientation in it only tells what they did.
+    const bool turnsByExif = container != Container::Heif;
+    if (unsound) {
+        const TiffDateTags tags = walkDateTags(payload.data() + sizeof kExifHeader,
+                                               std::min<size_t>(payload.size(), 0xFFFE) - sizeof kExifHeader);
+        info.dateTimeOriginal = tags.dateTimeOriginal;
+        if (turnsByExif)
+            info.orientation = degreesOfOrientation(tags.orientation);
+        return info;
+    }
     if (!data)
         return info;
     info.dateTimeOriginal = dateTimeOriginal(data.get());
-    // A HEIF picture is turned by its own transform properties, which its decoder applies;
-    // the EXIF orientation in it only tells what they did.
-    if (container != Container::Heif)
+    if (turnsByExif)
         info.orientation = orientation(data.get());
     info.position = gpsPosition(data.get());
-    if (withThumbnail)
+    if (withThumbnail) { // the full reading, readExifInfo's; the date readers want speed
         info.thumbnail = embeddedThumbnail(data.get());
+        info.camera = cameraInfoFromExif(data.get());
+    }
     return info;
+}
+
+ExifInfo readExif(int fd, bool withThumbnail)
+{
+    if (fd < 0)
+        return {};
+    FileWindow window(fd);
+    return readExif(window, containerIn(window), withThumbnail);
 }
 
 // Opens by the name's exact bytes and closes again on every way out.
@@ -404,13 +413,15 @@ bool hasCaptureDateReader(QStringView name)
         QLatin1StringView(".erf"), QLatin1StringView(".3fr"), QLatin1StringView(".mef"),
         QLatin1StringView(".mos"), QLatin1StringView(".iiq"), QLatin1StringView(".dcr"),
         QLatin1StringView(".kdc"),
+        QLatin1StringView(".cr3"),
         // HEIF
         QLatin1StringView(".heic"), QLatin1StringView(".heif"), QLatin1StringView(".hif"),
         QLatin1StringView(".avif"),
         // videos
         QLatin1StringView(".mp4"), QLatin1StringView(".mov"), QLatin1StringView(".m4v"),
         QLatin1StringView(".3gp"), QLatin1StringView(".3g2"), QLatin1StringView(".mkv"),
-        QLatin1StringView(".webm")};
+        QLatin1StringView(".webm"), QLatin1StringView(".avi"), QLatin1StringView(".mts"),
+        QLatin1StringView(".m2ts"), QLatin1StringView(".m2t")};
     for (QLatin1StringView extension : kExtensions) {
         if (name.size() > extension.size() && name.endsWith(extension, Qt::CaseInsensitive))
             return true;
@@ -423,11 +434,17 @@ bool captureDate(const QString &path, DateFields &date)
     const int fd = openForReadingFd(path);
     if (fd < 0)
         return false;
-    unsigned char head[256];
+    // One window for the container's first bytes and its EXIF block: a JPEG costs one read.
+    FileWindow window(fd);
+    const Container container = containerIn(window);
     bool found = false;
-    if (containerOf(head, readAt(fd, 0, head, sizeof head)) == Container::Video) {
+    if (container == Container::Video) {
         found = videoCreationDate(fd, date);
-    } else if (const std::optional<DateFields> read = readExif(fd, false).dateTimeOriginal) {
+    } else if (container == Container::Avi) {
+        found = aviCaptureDate(fd, date);
+    } else if (container == Container::Mpegts) {
+        found = mpegTsCaptureDate(fd, date);
+    } else if (const std::optional<DateFields> read = readExif(window, container, false).dateTimeOriginal) {
         date = *read;
         found = true;
     }

@@ -4,7 +4,6 @@
 #include "core/constants.h"
 #include "core/filename.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSet>
 

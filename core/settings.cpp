@@ -3,7 +3,15 @@
 
 #include "core/datepattern.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 
@@ -101,11 +109,74 @@ QString newRecordKey()
 }
 } // namespace
 
+namespace {
+
+QString &storeProblem()
+{
+    static QString text;
+    return text;
+}
+
+// The files the store would read, found without reading them: a store of a name nobody
+// uses tells the folder the native format keeps its files in (wherever QSettings::setPath
+// has put it), and that store reads nothing.
+QStringList storeFiles()
+{
+    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrune-path-probe"),
+                          QStringLiteral("probe"));
+    const QFileInfo probeFile(probe.fileName());
+    const QString base = probeFile.dir().absolutePath();
+    const QString suffix = probeFile.suffix().isEmpty() ? QString() : QLatin1Char('.') + probeFile.suffix();
+    if (QFileInfo(base).fileName() != QLatin1String("Kestrune-path-probe"))
+        return {}; // not a folder of files (the registry elsewhere)
+    const QString root = QFileInfo(base).path();
+    // The program's own file, and the organization's, which the store reads as a fallback.
+    return {root + QStringLiteral("/Ostrelund/Kestrune") + suffix, root + QStringLiteral("/Ostrelund") + suffix};
+}
+
+// Reading a FIFO would wait for a writer for ever, and a device or a folder is no settings
+// file: anything but a regular file (or a link to one) is neither read nor written over.
+QString storeFileProblem()
+{
+    for (const QString &path : storeFiles()) {
+#ifdef Q_OS_UNIX
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            continue; // absent: the store starts empty and makes it when it first writes
+        if (!S_ISREG(info.st_mode))
+#else
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+#endif
+            return QStringLiteral("The settings file \"%1\" is not a regular file. Kestrune starts with its "
+                                  "default settings and keeps changes to them only until it is closed.")
+                .arg(QDir::toNativeSeparators(path));
+    }
+    return QString();
+}
+
+} // namespace
+
 QSettings &settingsStore()
 {
-    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                              QStringLiteral("Ostrelund"), QStringLiteral("Kestrune"));
+    static QSettings settings = [] {
+        storeProblem() = storeFileProblem();
+        if (!storeProblem().isEmpty()) {
+            qWarning("%s", qPrintable(storeProblem()));
+            // An empty private folder in its place: defaults, and the odd file left alone.
+            static QTemporaryDir standIn(QDir::tempPath() + QStringLiteral("/kestrune-settings-XXXXXX"));
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, standIn.path());
+        }
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostrelund"),
+                         QStringLiteral("Kestrune"));
+    }();
     return settings;
+}
+
+QString settingsStoreProblem()
+{
+    settingsStore();
+    return storeProblem();
 }
 
 bool readHideStartMessage()

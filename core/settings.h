@@ -10,6 +10,10 @@
 // QStandardPaths to test mode before the first call, so the real user's file is never
 // touched.
 QSettings &settingsStore();
+// Why the store started from the defaults instead of the user's file (a FIFO, a device or
+// a folder in its place), in words for the user; empty when it reads the file as usual.
+// Also written once to the log when the store is made.
+QString settingsStoreProblem();
 
 bool readHideStartMessage();
 void writeHideStartMessage(bool value);

@@ -22,7 +22,12 @@ struct SlideshowDate
 // modification time. A file that cannot be looked at at all gives zero fields.
 SlideshowDate slideshowDate(const QString &name, const QString &path);
 
-// The date as the locale writes a long date and time. A date that was read but is no
+// A QDateTime format without its time zone ("t" and its longer forms, outside quotes),
+// with the blanks before it and brackets left empty: a camera's clock time has no zone,
+// and the zone of the machine that shows it would be wrong.
+QString withoutTimeZone(const QString &format);
+
+// The date as the locale writes a long date and time, without a time zone. A date that was read but is no
 // calendar date or time (31 February, second 75) gives its digits as read in the
 // built-in pattern instead, so the text is never empty.
 QString slideshowDateText(const DateFields &date, const QLocale &locale = QLocale::system());

@@ -1,6 +1,7 @@
 // Reading the EXIF IFDs of a TIFF or raw file where they stand.
 #include "core/tiffexif.h"
 
+#include "core/clockdate.h"
 #include "core/mediabytes.h"
 #include "core/tiffstructure.h"
 
@@ -126,15 +127,16 @@ bool rebuildTiff(int fd, const unsigned char *header, std::vector<unsigned char>
 
 } // namespace
 
-bool readTiffBlock(int fd, std::vector<unsigned char> &payload)
+bool readTiffBlock(FileWindow &window, std::vector<unsigned char> &payload)
 {
-    payload.assign(sizeof kExifHeader + kTiffHead, 0);
-    std::memcpy(payload.data(), kExifHeader, sizeof kExifHeader);
-    unsigned char *tiff = payload.data() + sizeof kExifHeader;
-    const size_t got = readAt(fd, 0, tiff, kTiffHead);
-    if (got < 8 || !isTiffMagic(tiff))
+    const int fd = window.fd();
+    size_t got = 0;
+    const unsigned char *head = window.start(kTiffHead, got);
+    if (got < 8 || !isTiffMagic(head))
         return false;
-    payload.resize(sizeof kExifHeader + got);
+    payload.assign(kExifHeader, kExifHeader + sizeof kExifHeader);
+    payload.insert(payload.end(), head, head + got);
+    unsigned char *tiff = payload.data() + sizeof kExifHeader;
     const bool big = tiff[0] == 'M';
     // The raw formats' own magic numbers would make libexif and the structure check
     // refuse the block.
@@ -163,4 +165,45 @@ bool readTiffBlock(int fd, std::vector<unsigned char> &payload)
     payload.resize(sizeof kExifHeader);
     payload.insert(payload.end(), rebuilt.begin(), rebuilt.end());
     return true;
+}
+
+TiffDateTags walkDateTags(const unsigned char *tiff, size_t size)
+{
+    TiffDateTags found;
+    if (!tiff || size < 8 || !isTiffMagic(tiff))
+        return found;
+    const bool big = tiff[0] == 'M';
+    bool haveDate = false;
+    quint64 ifd = tiff32(tiff + 4, big);
+    quint64 exifIfd = 0;
+    for (int walked = 0; walked < 2 && ifd != 0 && ifd + 2 <= size; ++walked) {
+        const quint64 count = std::min<quint64>({tiff16(tiff + ifd, big), (size - ifd - 2) / 12, 1024});
+        for (quint64 i = 0; i < count; ++i) {
+            const unsigned char *entry = tiff + ifd + 2 + 12 * i;
+            const quint32 tag = tiff16(entry, big);
+            const quint32 format = tiff16(entry + 2, big);
+            const quint32 components = tiff32(entry + 4, big);
+            const quint32 value = tiff32(entry + 8, big);
+            if (tag == kExifIfdPointer && walked == 0 && !exifIfd) {
+                exifIfd = value;
+            } else if (tag == EXIF_TAG_ORIENTATION && !found.orientation && components >= 1) {
+                // Whatever integer type a camera chose, as the libexif route reads it.
+                if (format == 3 || format == 8)
+                    found.orientation = int(tiff16(entry + 8, big));
+                else if (format == 4 || format == 9)
+                    found.orientation = int(std::min<quint32>(value, 0x7FFFFFFF));
+                else if (format == 1 || format == 6)
+                    found.orientation = entry[8];
+            } else if (tag == EXIF_TAG_DATE_TIME_ORIGINAL && !haveDate) {
+                haveDate = true;
+                DateFields date;
+                if (format == 2 && components >= 19 && value < size && size - value >= 19
+                    && !std::memchr(tiff + value, 0, 19) && parseExifDate(tiff + value, date))
+                    found.dateTimeOriginal = date;
+            }
+        }
+        // The EXIF IFD, unless it is IFD 0 itself.
+        ifd = exifIfd != ifd ? exifIfd : 0;
+    }
+    return found;
 }

@@ -1,6 +1,8 @@
 // The structure walk over a TIFF block that decides whether a parser may be handed it.
 #include "core/tiffstructure.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr quint16 kExifPointer = 0x8769;
@@ -30,15 +32,15 @@ public:
             return m_result;
         m_result.fault = TiffFault::None;
         m_claimed = 8;
-        reach(ifd0);
+        reach(ifd0, 0);
         // IFD 0's own next-IFD field names IFD 1; it is read when the whole directory,
         // whatever its count claims, lies inside the block.
         const quint64 ifd0End = ifd0 + 2 + 12 * quint64(u16(ifd0));
-        if (ifd0End + 4 <= m_size && u32(ifd0End) != 0)
-            reach(u32(ifd0End));
+        if (ifd0End + 4 <= m_size && u32(ifd0End) != 0 && !reach(u32(ifd0End), 0))
+            m_result.repeatedNext = quint32(ifd0End);
         for (qsizetype i = 0; i < m_result.ifds.size() && m_result.isSound(); ++i)
             readIfd(m_result.ifds.at(i));
-        if (m_result.isSound() && m_claimed > m_size)
+        if (m_result.isSound() && m_claimed > kTiffClaimFactor * m_size)
             m_result.fault = TiffFault::Overclaimed;
         return m_result;
     }
@@ -56,23 +58,32 @@ private:
     }
 
     // Every IFD offset is remembered, so that no IFD is read twice, whatever the pointers
-    // make of the block: a loop is found at its first repeat, however many ways lead there.
-    void reach(quint64 offset)
+    // make of the block: a pointer to one reached before is listed and goes no further,
+    // however many ways lead there. False for such a repeat.
+    bool reach(quint64 offset, quint32 entryAt)
     {
         if (!m_result.isSound() || offset >= m_size)
-            return;
-        if (m_result.ifds.contains(quint32(offset)))
-            m_result.fault = TiffFault::IfdLoop;
-        else if (m_result.ifds.size() >= m_limits.maxIfds)
+            return true;
+        if (m_result.ifds.contains(quint32(offset))) {
+            if (entryAt)
+                m_result.unfollowedPointers.append(entryAt);
+            return false;
+        }
+        if (m_result.ifds.size() >= m_limits.maxIfds)
             m_result.fault = TiffFault::TooManyIfds;
         else
             m_result.ifds.append(quint32(offset));
+        return true;
     }
+
+    // Where libexif takes a pointer's value to lie outside the block: it measures the
+    // block two bytes short.
+    bool isOutside(quint64 value) const { return value + 2 >= m_size; }
 
     void claim(quint64 bytes)
     {
         m_claimed += bytes;
-        if (m_claimed > m_size)
+        if (m_claimed > kTiffClaimFactor * m_size)
             m_result.fault = TiffFault::Overclaimed;
     }
 
@@ -98,14 +109,19 @@ private:
             case kExifPointer:
             case kGpsPointer:
             case kInteroperabilityPointer:
-                reach(entry.value);
+                if (isOutside(entry.value))
+                    m_result.unfollowedPointers.append(entry.at);
+                else
+                    reach(entry.value, entry.at);
                 break;
             case kThumbnailOffset:
             case kThumbnailLength:
+                if (isOutside(entry.value)) {
+                    m_result.unfollowedPointers.append(entry.at);
+                    break;
+                }
                 // Each entry that completes an offset and a length names a thumbnail that
                 // is copied anew.
-                if (entry.value >= m_size)
-                    break;
                 (entry.tag == kThumbnailOffset ? thumbnailOffset : thumbnailLength) = entry.value;
                 if (thumbnailOffset && thumbnailLength && thumbnailOffset + thumbnailLength <= m_size)
                     claim(thumbnailLength);
@@ -132,6 +148,14 @@ private:
 TiffStructure checkTiffStructure(const unsigned char *data, size_t size, const TiffLimits &limits)
 {
     return Walk(data, quint64(size), limits).run();
+}
+
+void hideUnfollowedPointers(unsigned char *data, const TiffStructure &structure)
+{
+    for (quint32 at : structure.unfollowedPointers)
+        std::memset(data + at, 0, 4);
+    if (structure.repeatedNext)
+        std::memset(data + structure.repeatedNext, 0, 4);
 }
 
 quint64 tiffFormatSize(quint16 format)

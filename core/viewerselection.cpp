@@ -34,10 +34,15 @@ bool sameLetter(char32_t a, char32_t b)
     return a == b || QChar::toCaseFolded(a) == QChar::toCaseFolded(b);
 }
 
+// Whether a character that is the same letter as c, as sameLetter sees it, lies in the
+// range. The forms tried are those a letter's case changes reach; each must fold as c does,
+// so the dotless i is no "I" here either, and the Kelvin sign and the long s are "k" and "s".
 bool inRange(char32_t c, char32_t low, char32_t high)
 {
-    for (const char32_t form : {c, QChar::toLower(c), QChar::toUpper(c)}) {
-        if (low <= form && form <= high)
+    const char32_t folded = QChar::toCaseFolded(c);
+    for (const char32_t form : {c, folded, QChar::toUpper(folded), QChar::toLower(c), QChar::toUpper(c),
+                                QChar::toTitleCase(c)}) {
+        if (low <= form && form <= high && QChar::toCaseFolded(form) == folded)
             return true;
     }
     return false;

@@ -133,6 +133,7 @@ void FullScreenViewport::setPicture(QImage image, int x, int y)
 {
     m_picture = QPixmap::fromImage(std::move(image)); // converted in place where it can be
     m_hasPicture = !m_picture.isNull();
+    m_caption.clear();
     m_pictureX = x;
     m_pictureY = y;
 }
@@ -140,6 +141,7 @@ void FullScreenViewport::setPicture(QImage image, int x, int y)
 void FullScreenViewport::clearPicture()
 {
     m_hasPicture = false;
+    m_caption.clear();
     m_picture = QPixmap(); // not drawn any more, so its memory goes too
     update();
 }
@@ -147,6 +149,12 @@ void FullScreenViewport::clearPicture()
 bool FullScreenViewport::hasPicture() const
 {
     return m_hasPicture;
+}
+
+void FullScreenViewport::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    update();
 }
 
 void FullScreenViewport::toggleDisplayDate()
@@ -171,9 +179,10 @@ void FullScreenViewport::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (!m_hasPicture)
+    if (!m_hasPicture && m_caption.isEmpty())
         return;
-    painter.drawPixmap(m_pictureX, m_pictureY, m_picture);
+    if (m_hasPicture)
+        painter.drawPixmap(m_pictureX, m_pictureY, m_picture);
     if (m_zoomMode)
         return;
 
@@ -182,6 +191,10 @@ void FullScreenViewport::paintEvent(QPaintEvent *)
     font.setWeight(QFont::Bold);
     font.setPixelSize(layout.fontPixelSize);
     painter.setFont(font);
+    if (!m_hasPicture) {
+        drawOutlined(painter, layout.descriptionPosition, layout.outlineOffsets, m_caption);
+        return;
+    }
     if (m_showDate)
         drawOutlined(painter, layout.datePosition, layout.outlineOffsets, m_dateText);
     if (m_showFileName) {
@@ -282,6 +295,15 @@ void FullScreenWindow::showEmpty()
     present();
 }
 
+void FullScreenWindow::showSound(const QString &fileName)
+{
+    m_viewport->clearPicture();
+    m_viewport->setCaption(fileName);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    present();
+}
+
 void FullScreenWindow::keyPressEvent(QKeyEvent *event)
 {
     // Every key is taken here: the scroll area's own keys (arrows) are not used.
@@ -309,7 +331,7 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
         ToggleAudioStatus();
     else if (pressed == QKeyCombination(Qt::Key_Escape))
         stopWithAudio();
-    else if (m_viewport->hasPicture()) {
+    else if (!runAddedKey(pressed) && m_viewport->hasPicture()) {
         for (const UserCommand &command : readUserCommands()) {
             if (shortcutMatches(command.shortcut, pressed)) {
                 runUserCommand(command.program, command.arguments);
@@ -317,6 +339,27 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
             }
         }
     }
+}
+
+// The keys viewers' users reach for beyond the classic ones. They come after the user's
+// own commands: a command bound to one of them keeps its key.
+bool FullScreenWindow::runAddedKey(QKeyCombination pressed)
+{
+    const std::function<void()> action = [&]() -> std::function<void()> {
+        if (pressed == QKeyCombination(Qt::Key_Home))
+            return showFirstElement;
+        if (pressed == QKeyCombination(Qt::Key_End))
+            return showLastElement;
+        return {};
+    }();
+    if (!action)
+        return false;
+    for (const UserCommand &command : readUserCommands()) {
+        if (shortcutMatches(command.shortcut, pressed))
+            return false;
+    }
+    action();
+    return true;
 }
 
 void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -331,6 +374,8 @@ void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
 
     add(tr("Next\tPage down"), showNextElement);
     add(tr("Previous\tPage up"), showPreviousElement);
+    add(tr("First\tHome"), showFirstElement);
+    add(tr("Last\tEnd"), showLastElement);
     menu.addSeparator();
     if (m_viewport->hasPicture()) {
         add(tr("Toggle display date\tD"), [this] { m_viewport->toggleDisplayDate(); });
@@ -351,6 +396,9 @@ void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
         }
         if (!commands.isEmpty())
             menu.addSeparator();
+    }
+    // A sound's own screen offers its pause as a picture's does.
+    if (m_viewport->hasPicture() || !m_viewport->caption().isEmpty()) {
         const int status = GetPlayStatus();
         if (status != 0) {
             add(status == 1 ? tr("Pause audio\tSpace") : tr("Play audio\tSpace"), ToggleAudioStatus);

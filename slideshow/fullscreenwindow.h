@@ -27,6 +27,9 @@ public:
     // Black, without texts.
     void clearPicture();
     bool hasPicture() const;
+    // Black with one line of text, where the file has no picture (a sound); empty for none.
+    void setCaption(const QString &caption);
+    QString caption() const { return m_caption; }
 
     void toggleDisplayDate();
     void toggleDisplayFileName();
@@ -59,6 +62,7 @@ private:
     QString m_dateText;
     bool m_showFileName = false;
     QString m_fileName;
+    QString m_caption;
 };
 
 class FullScreenWindow : public QScrollArea
@@ -79,6 +83,8 @@ public:
     void clearPicture();
     // Full screen and black, without a picture.
     void showEmpty();
+    // Full screen and black, with the name of the sound that plays.
+    void showSound(const QString &fileName);
     // Full screen, in front and taking the keys.
     void present();
 
@@ -95,6 +101,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A key beyond the classic ones, unless a user-defined command has it; true when it acted.
+    bool runAddedKey(QKeyCombination pressed);
+
     FullScreenViewport *m_viewport;
     QSize m_screenSize;
 };

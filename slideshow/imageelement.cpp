@@ -4,61 +4,28 @@
 
 #include "common/steppacer.h"
 #include "common/steppedpicturereader.h"
+#include "slideshow/picturepasses.h"
 #include "core/slideshowtexts.h"
 #include "slideshow/fullscreenwindow.h"
 
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QStyle>
 #include <QTransform>
 
 namespace {
 
-// How long one step decodes. Input and painting wait for at most one step, and a 24 MP
-// photo is decoded in a handful of them.
-constexpr int kDecodeStepMs = 20;
+// The work of one step, in pixels gone over (see SteppedPictureReader::step()). Input and
+// painting wait for at most one step; a 24 MP photo is decoded in about forty of them, a
+// few milliseconds each on a desktop. Counted in work rather than time, each step does
+// the same on every machine, and what is shown first never depends on its speed.
+constexpr qint64 kStepPixels = 1 << 20;
 
-// How long one step refines columns. A column alone takes far less time than the pacing
-// of a step costs (starting a thread, two queued calls), so a step takes the columns that
-// fit into this time, at least one.
-constexpr int kColumnStepMs = 8;
-
-// A picture stored turned, read as if it stood upright.
-class UprightPixels
+// A column or row of the passes costs about its pixels times the pixels each one reads;
+// a step takes as many as fit into its budget, at least one.
+int piecesPerStep(qint64 pixelsPerPiece)
 {
-public:
-    UprightPixels(const QImage &stored, int turn)
-        : m_bits(stored.constBits()), m_stride(stored.bytesPerLine()), m_width(stored.width()),
-          m_height(stored.height()), m_turn(turn)
-    {
-    }
-
-    int width() const { return m_turn == 90 || m_turn == 270 ? m_height : m_width; }
-    int height() const { return m_turn == 90 || m_turn == 270 ? m_width : m_height; }
-
-    QRgb at(int x, int y) const
-    {
-        switch (m_turn) {
-        case 90: return stored(y, m_height - 1 - x);
-        case 180: return stored(m_width - 1 - x, m_height - 1 - y);
-        case 270: return stored(m_width - 1 - y, x);
-        default: return stored(x, y);
-        }
-    }
-
-    // Most pictures stand upright as stored: their rows are read directly.
-    bool isUpright() const { return m_turn == 0; }
-    const QRgb *row(int y) const { return reinterpret_cast<const QRgb *>(m_bits + qsizetype(y) * m_stride); }
-
-private:
-    QRgb stored(int x, int y) const { return row(y)[x]; }
-
-    const uchar *m_bits;
-    qsizetype m_stride;
-    int m_width;
-    int m_height;
-    int m_turn;
-};
+    return int(qBound(qint64(1), kStepPixels / qMax(qint64(1), pixelsPerPiece), qint64(1) << 20));
+}
 
 QSize uprightSize(const QImage &image, int turn)
 {
@@ -68,39 +35,6 @@ QSize uprightSize(const QImage &image, int turn)
 QRgb *pixelRow(QImage &image, int y)
 {
     return reinterpret_cast<QRgb *>(image.scanLine(y));
-}
-
-// The source column of every target column, for nearest-neighbour sampling.
-std::vector<int> sampledColumns(int sourceWidth, int targetWidth)
-{
-    std::vector<int> columns(static_cast<size_t>(targetWidth));
-    for (int i = 0; i < targetWidth; ++i)
-        columns[size_t(i)] = sampledIndex(i, sourceWidth, targetWidth);
-    return columns;
-}
-
-// Fills the target's row j by nearest-neighbour sampling: pixel (i, j) is the source
-// pixel (i * w / width, j * h / height) of the upright source.
-void sampleRow(const UprightPixels &source, const std::vector<int> &columns, QImage &target, int j)
-{
-    const int width = target.width();
-    const int y = sampledIndex(j, source.height(), target.height());
-    QRgb *out = pixelRow(target, j);
-    if (source.isUpright()) {
-        const QRgb *in = source.row(y);
-        for (int i = 0; i < width; ++i)
-            out[i] = in[columns[size_t(i)]] | 0xff000000u;
-    } else {
-        for (int i = 0; i < width; ++i)
-            out[i] = source.at(columns[size_t(i)], y) | 0xff000000u;
-    }
-}
-
-void sample(const UprightPixels &source, QImage &target)
-{
-    const std::vector<int> columns = sampledColumns(source.width(), target.width());
-    for (int j = 0; j < target.height(); ++j)
-        sampleRow(source, columns, target, j);
 }
 
 } // namespace
@@ -158,9 +92,11 @@ void ImageElement::decodeStep()
 {
     if (!m_reader)
         m_reader = std::make_unique<SteppedPictureReader>(m_file, PictureRequest::cover(m_screenSize));
-    const bool more = m_reader->step(kDecodeStepMs);
-    if (m_reader->size().isValid())
-        m_pictureSize = m_reader->size();
+    const bool more = m_reader->step(kStepPixels);
+    // Kept for the element's life: the first view and the fit need it, whenever the
+    // element becomes current.
+    if (!m_header.size.isValid())
+        m_header = m_reader->header();
     if (more)
         return;
     if (m_reader->failure() != Picture::Failure::None || m_reader->image().isNull()) {
@@ -177,7 +113,7 @@ void ImageElement::fit()
 {
     // The fit follows the picture's own size, as the zoom does; the decoded picture may be
     // reduced, so the block it averages is counted in its own pixels.
-    m_fitted = fitPicture(m_pictureSize, m_screenSize);
+    m_fitted = fitPicture(m_header.size, m_screenSize);
     m_blockSize = averagingBlockSize(uprightSize(m_source, m_sourceTurn).width(), m_fitted.size.width());
     m_state = Fitted;
 }
@@ -189,7 +125,7 @@ void ImageElement::preview()
     const bool across = m_sourceTurn == 90 || m_sourceTurn == 270;
     QImage stored(across ? m_fitted.size.transposed() : m_fitted.size, QImage::Format_RGB32);
     if (!stored.isNull()) {
-        sample(UprightPixels(m_source, 0), stored);
+        sampleAll(m_source, 0, stored);
         m_fittedImage = m_sourceTurn == 0
             ? stored
             : stored.transformed(QTransform().rotate(m_sourceTurn), Qt::FastTransformation);
@@ -213,80 +149,28 @@ void ImageElement::preview()
 
 void ImageElement::refineColumns()
 {
-    QElapsedTimer timer;
-    timer.start();
-    const State pass = m_state;
-    do {
-        if (pass == Averaging)
-            averageColumn();
-        else
-            smoothColumn();
-    } while (m_state == pass && !timer.hasExpired(kColumnStepMs));
-}
-
-void ImageElement::averageColumn()
-{
-    const UprightPixels source(m_source, m_sourceTurn);
     const int fw = m_fitted.size.width();
     const int fh = m_fitted.size.height();
-    const int c = m_column;
-    // A block that would reach past the right or bottom edge takes only the pixels
-    // inside the picture, and is their average.
-    const int x0 = sampledIndex(c, source.width(), fw);
-    const int x1 = qMin(x0 + m_blockSize, source.width());
-    for (int r = 0; r < fh; ++r) {
-        const int y0 = sampledIndex(r, source.height(), fh);
-        const int y1 = qMin(y0 + m_blockSize, source.height());
-        quint64 red = 0;
-        quint64 green = 0;
-        quint64 blue = 0;
-        for (int y = y0; y < y1; ++y) {
-            const QRgb *line = source.isUpright() ? source.row(y) : nullptr;
-            for (int x = x0; x < x1; ++x) {
-                const QRgb pixel = line ? line[x] : source.at(x, y);
-                red += quint64(qRed(pixel));
-                green += quint64(qGreen(pixel));
-                blue += quint64(qBlue(pixel));
+    if (m_state == Averaging) {
+        const int end = qMin(fw, m_column + piecesPerStep(qint64(fh) * m_blockSize * m_blockSize));
+        averageColumns(m_source, m_sourceTurn, m_blockSize, m_fittedImage, m_column, end);
+        m_column = end;
+    } else {
+        const int end = qMin(fw, m_column + piecesPerStep(qint64(fh) * 9));
+        std::vector<QRgb> smoothed(static_cast<size_t>(fh));
+        for (; m_column < end; ++m_column) {
+            smoothedColumn(m_fittedImage, m_column, smoothed.data());
+            // Written one column late, so that every column is smoothed from unsmoothed
+            // neighbours.
+            if (!m_pendingColumn.empty()) {
+                for (int r = 0; r < fh; ++r)
+                    pixelRow(m_fittedImage, r)[m_column - 1] = m_pendingColumn[size_t(r)];
             }
+            m_pendingColumn.swap(smoothed);
+            smoothed.resize(size_t(fh));
         }
-        const quint64 count = quint64(qMax(1, (x1 - x0) * (y1 - y0)));
-        pixelRow(m_fittedImage, r)[c] = qRgb(int(red / count), int(green / count), int(blue / count));
     }
-    if (++m_column >= fw)
-        finishPass();
-}
-
-void ImageElement::smoothColumn()
-{
-    const int fw = m_fitted.size.width();
-    const int fh = m_fitted.size.height();
-    const int c = m_column;
-    const int columns[3] = {qMax(c - 1, 0), c, qMin(c + 1, fw - 1)};
-    static constexpr int kWeights[3][3] = {{1, 4, 1}, {4, 16, 4}, {1, 4, 1}};
-    std::vector<QRgb> smoothed(static_cast<size_t>(fh));
-    for (int r = 0; r < fh; ++r) {
-        const int rows[3] = {qMax(r - 1, 0), r, qMin(r + 1, fh - 1)};
-        int red = 0;
-        int green = 0;
-        int blue = 0;
-        for (int j = 0; j < 3; ++j) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(m_fittedImage.constScanLine(rows[j]));
-            for (int i = 0; i < 3; ++i) {
-                const QRgb pixel = line[columns[i]];
-                red += kWeights[j][i] * qRed(pixel);
-                green += kWeights[j][i] * qGreen(pixel);
-                blue += kWeights[j][i] * qBlue(pixel);
-            }
-        }
-        smoothed[size_t(r)] = qRgb(red / 36, green / 36, blue / 36);
-    }
-    // Written one column late, so that every column is smoothed from unsmoothed neighbours.
-    if (!m_pendingColumn.empty()) {
-        for (int r = 0; r < fh; ++r)
-            pixelRow(m_fittedImage, r)[c - 1] = m_pendingColumn[size_t(r)];
-    }
-    m_pendingColumn = std::move(smoothed);
-    if (++m_column >= fw)
+    if (m_column >= fw)
         finishPass();
 }
 
@@ -326,7 +210,7 @@ void ImageElement::zoomStep()
         buildZoomRows();
         return;
     }
-    if (m_zoomReader->step(kDecodeStepMs))
+    if (m_zoomReader->step(kStepPixels))
         return;
     const bool read = m_zoomReader->failure() == Picture::Failure::None && !m_zoomReader->image().isNull();
     if (read) {
@@ -357,14 +241,14 @@ bool ImageElement::activate()
 
 void ImageElement::showFirstView()
 {
-    if (!m_reader || !m_window || !m_pictureSize.isValid())
+    if (!m_window || !m_header.size.isValid())
         return;
-    QImage thumbnail = m_reader->embeddedThumbnail();
+    QImage thumbnail = m_header.thumbnailImage();
     if (thumbnail.isNull())
         return;
     // Enlarged many times over: the smooth scale gives a soft picture rather than blocks.
-    const FittedPicture fitted = fitPicture(m_pictureSize, m_screenSize);
-    thumbnail = thumbnail.transformed(QTransform().rotate(m_reader->orientation()), Qt::FastTransformation)
+    const FittedPicture fitted = fitPicture(m_header.size, m_screenSize);
+    thumbnail = thumbnail.transformed(QTransform().rotate(m_header.orientation), Qt::FastTransformation)
                     .scaled(fitted.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_window->showImage(thumbnail, fitted.offset.x(), fitted.offset.y(), m_descriptionParts, m_dateText, m_fileName);
     m_firstViewShown = true;
@@ -416,7 +300,7 @@ void ImageElement::zoomFitWidth()
     if (!hasFittedPicture() || !m_window)
         return;
     const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
-    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_pictureSize, m_screenSize.width() - extent));
+    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_header.size, m_screenSize.width() - extent));
 }
 
 void ImageElement::zoomFitHeight()
@@ -424,7 +308,7 @@ void ImageElement::zoomFitHeight()
     if (!hasFittedPicture() || !m_window)
         return;
     const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
-    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_pictureSize, m_screenSize.height() - extent));
+    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_header.size, m_screenSize.height() - extent));
 }
 
 void ImageElement::showZoom(ZoomView view)
@@ -454,8 +338,8 @@ bool ImageElement::startZoom(const QImage &image, int turn)
     if (image.isNull())
         return false;
     const QSize size = uprightSize(image, turn);
-    const QSize needed = m_pictureSize.scaled(m_zoom.size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const bool whole = size == m_pictureSize;
+    const QSize needed = m_header.size.scaled(m_zoom.size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const bool whole = size == m_header.size;
     if (!whole && (size.width() < needed.width() || size.height() < needed.height()))
         return false;
     m_zoomImage = QImage(m_zoom.size, QImage::Format_RGB32);
@@ -474,14 +358,11 @@ bool ImageElement::startZoom(const QImage &image, int turn)
 
 void ImageElement::buildZoomRows()
 {
-    QElapsedTimer timer;
-    timer.start();
-    const UprightPixels source(m_zoomFrom, m_zoomFromTurn);
-    while (m_zoomRow < m_zoomImage.height()) {
-        sampleRow(source, m_zoomColumns, m_zoomImage, m_zoomRow++);
-        if (timer.hasExpired(kDecodeStepMs))
-            return;
-    }
+    const int end = qMin(m_zoomImage.height(), m_zoomRow + piecesPerStep(m_zoomImage.width()));
+    sampleRows(m_zoomFrom, m_zoomFromTurn, m_zoomColumns, m_zoomImage, m_zoomRow, end);
+    m_zoomRow = end;
+    if (m_zoomRow < m_zoomImage.height())
+        return;
     m_zoomFrom = QImage();
     m_zoomColumns = {};
     if (m_window)
@@ -501,7 +382,7 @@ ImageElement::State ImageElement::state() const
 
 QSize ImageElement::pictureSize() const
 {
-    return m_pictureSize;
+    return m_header.size;
 }
 
 const QImage &ImageElement::fittedImage() const

@@ -2,6 +2,7 @@
 // between events, with its date and description, and the zoomed views.
 #pragma once
 
+#include "common/steppedpicturereader.h"
 #include "core/slideshowgeometry.h"
 #include "slideshow/mediaelement.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class FullScreenWindow;
-class SteppedPictureReader;
 class StepPacer;
 
 class ImageElement : public MediaElement
@@ -71,8 +71,6 @@ private:
     void fit();
     void preview();
     void refineColumns();
-    void averageColumn();
-    void smoothColumn();
     void finishPass();
     void fail();
     bool hasFittedPicture() const;
@@ -95,7 +93,7 @@ private:
     QString m_dateText;
 
     std::unique_ptr<SteppedPictureReader> m_reader;
-    QSize m_pictureSize;
+    PictureHeader m_header; // what the picture's first bytes told
     QImage m_source;      // decoded, possibly reduced, in its stored orientation
     int m_sourceTurn = 0; // degrees clockwise that stand m_source upright
     QImage m_fittedImage;

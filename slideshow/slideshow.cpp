@@ -7,11 +7,15 @@
 #include "core/folderlisting.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
+#include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,7 +39,17 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (m_window && m_window->isVisible())
-                QTimer::singleShot(0, m_window, [window = m_window] { window->present(); });
+                QTimer::singleShot(0, m_window, [window = m_window] {
+                    // Already visible (a sound's screen comes up at once), so present()
+                    // alone would leave it behind; and present() raises a window only as
+                    // it appears, while a Wayland client raises none of its windows: there
+                    // the window appears anew, over the main one.
+                    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                        window->hide();
+                    window->present();
+                    window->raise();
+                    window->activateWindow();
+                });
             deleteLater();
         }
         return false;
@@ -133,6 +147,8 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     if (!s || s->running)
         return;
     s->running = true;
+    // A sound the last slideshow left loaded (Escape pauses it) is not this one's to offer.
+    StopPlayback();
     s->screen = screen;
     s->mainWindow = mainWindow;
     if (mainWindow)
@@ -160,8 +176,22 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
             return createMediaElement(s->files, i, withCompanion);
         });
     });
-    if (!started)
-        stopSlideshow();
+    if (started)
+        return;
+    // Ending at once without a word looks like a key that did nothing.
+    QString why;
+    if (index < 0)
+        why = QObject::tr("%1 cannot be shown: the slideshow shows pictures, videos and sounds, and the "
+                          "files your viewers take.").arg(fileName);
+    else if (names.isEmpty())
+        why = QObject::tr("This folder holds no file that the slideshow can show.");
+    else
+        why = QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(names.at(index));
+    stopSlideshow();
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
+                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
+    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
+    box.exec();
 }
 
 void showNextElement()
@@ -174,6 +204,18 @@ void showPreviousElement()
 {
     if (SlideshowSession::State *s = SlideshowAccess::running())
         move(s, [s] { s->navigation.previous(); });
+}
+
+void showFirstElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.first(); });
+}
+
+void showLastElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.last(); });
 }
 
 void stopSlideshow()

@@ -389,23 +389,33 @@ void tst_CaptureDate::damagedBlocks_data()
             << jpegHead(b) << Reading{QStringLiteral("-"), 90, QStringLiteral("-")};
     }
     {
-        // Structures that cost libexif seconds or a hundred megabytes are refused whole,
-        // even where they hold values that could be read.
+        // Pointers at IFDs reached before are not followed: each IFD is read once, and
+        // what the block holds is read.
         Block b = completeBlock();
         b.exif = {integer(kExifPointer, Long, 8), ascii(kDateTimeOriginal, z("2014:11:29 13:05:07"))};
-        QTest::newRow("EXIF IFD pointing back at IFD 0") << jpegHead(b) << nothing;
+        QTest::newRow("EXIF IFD pointing back at IFD 0")
+            << jpegHead(b) << Reading{QStringLiteral("2014-11-29 13:05:07"), 90, QStringLiteral("-33.865139 151.200000")};
         QTest::newRow("IFD 1 is IFD 0")
-            << jpegHead(rawTiff(64, {{8, {RawEntry{kOrientation, Short, 1, 6}}, 8}})) << nothing;
-        QList<RawEntry> shared{RawEntry{kOrientation, Short, 1, 6}};
+            << jpegHead(rawTiff(64, {{8, {RawEntry{kOrientation, Short, 1, 6}}, 8}})) << Reading{QStringLiteral("-"), 90, QStringLiteral("-")};
+        // Structures that would cost libexif seconds or a hundred megabytes are kept from
+        // it; the date and orientation are still read, by a walk that copies nothing.
         const quint32 valueAt = 8 + 2 + 12 * 1000 + 4;
-        for (int i = 1; i < 1000; ++i)
+        QList<RawEntry> shared{RawEntry{kOrientation, Short, 1, 6}, RawEntry{kDateTimeOriginal, Ascii, 20, valueAt}};
+        for (int i = 2; i < 1000; ++i)
             shared.append(RawEntry{quint16(0xC000 + i), Undefined, kLargestTiff - valueAt, valueAt});
         QTest::newRow("entries sharing one large value")
-            << jpegHead(rawTiff(kLargestTiff, {{8, shared}})) << nothing;
+            << jpegHead(rawTiff(kLargestTiff, {{8, shared}}).replace(valueAt, 20, QByteArray("2014:11:29 13:05:07\0", 20)))
+            << Reading{QStringLiteral("2014-11-29 13:05:07"), 90, QStringLiteral("-")};
     }
-    for (const NamedTiff &crafted : hostileTiffs())
+    for (const NamedTiff &shape : cameraShapeTiffs())
+        QTest::newRow(qPrintable(QStringLiteral("camera: %1").arg(QLatin1String(shape.name))))
+            << jpegHead(shape.tiff) << Reading{QStringLiteral("2021-06-05 07:08:09"), 90, QStringLiteral("-")};
+    for (const NamedTiff &crafted : hostileTiffs()) {
+        // The one with an orientation gives it; none holds a date.
+        const bool turned = qstrcmp(crafted.name, "ifd1-is-ifd0") == 0;
         QTest::newRow(qPrintable(QStringLiteral("hostile: %1").arg(QLatin1String(crafted.name))))
-            << jpegHead(crafted.tiff) << nothing;
+            << jpegHead(crafted.tiff) << Reading{QStringLiteral("-"), turned ? 90 : 0, QStringLiteral("-")};
+    }
     {
         QByteArray noise(400, '\0');
         QRandomGenerator random(7);

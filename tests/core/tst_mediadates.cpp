@@ -2,6 +2,7 @@
 #include "core/capturedate.h"
 #include "tests/support/exifwriter.h"
 #include "tests/support/localzone.h"
+#include "tests/support/mediawriter.h"
 #include "tests/support/tempfolder.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <ctime>
 
 using namespace ExifWriter;
+using namespace MediaWriter;
 
 namespace {
 
@@ -28,28 +30,6 @@ QString captureDateText(const QString &path)
 {
     DateFields date;
     return captureDate(path, date) ? dateText(date) : QStringLiteral("-");
-}
-
-QByteArray be32(quint32 v)
-{
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray be16(quint32 v)
-{
-    const char bytes[2] = {char(v >> 8), char(v)};
-    return QByteArray(bytes, 2);
-}
-
-QByteArray box(const char *type, const QByteArray &content)
-{
-    return be32(quint32(content.size() + 8)) + type + content;
-}
-
-QByteArray fullBox(const char *type, quint8 version, const QByteArray &content)
-{
-    return box(type, QByteArray(1, char(version)) + QByteArray(3, '\0') + content);
 }
 
 // A HEIF file as an encoder lays it out, without a picture: ftyp, a meta box naming one
@@ -114,6 +94,10 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void mutatedHeifNeverCrashes();
+    void clockTimeVideos_data();
+    void clockTimeVideos();
+    void cameraSamples_data();
+    void cameraSamples();
     void readerByName_data();
     void readerByName();
 
@@ -162,6 +146,18 @@ void tst_MediaDates::stillPictures_data()
         // Raw files whose IFDs lie beyond what libexif reads of a block.
         QTest::addRow("exif ifd far in %s", order) << "photo.nef" << farExifTiff(300000, 8, 200000, date, {}, big) << expected << 90;
         QTest::addRow("ifd 0 far in %s", order) << "photo.dng" << farExifTiff(300000, 150000, 200000, date, {}, big) << expected << 90;
+    }
+    QTest::newRow("sony raw, far preview first") << "p.arw" << sonyRaw(false) << expected << 90;
+    QTest::newRow("sony raw big-endian") << "p.arw" << sonyRaw(true) << expected << 90;
+    {
+        Block ifd0;
+        ifd0.ifd0 = {integer(kOrientation, Short, 6)};
+        Block exifAsIfd0;
+        exifAsIfd0.ifd0 = {ascii(kDateTimeOriginal, z("2021:06:05 07:08:09"))};
+        QTest::newRow("cr3") << "p.cr3" << cr3File(tiff(ifd0), tiff(exifAsIfd0)) << expected << 90;
+        QTest::newRow("cr3 after another uuid") << "p.cr3" << cr3File(tiff(ifd0), tiff(exifAsIfd0), true) << expected << 90;
+        // The movie header holds a time; it is another clock, and no capture date.
+        QTest::newRow("cr3 without CMT2") << "p.cr3" << cr3File(tiff(ifd0), {}) << "-" << 90;
     }
     QTest::newRow("orf IIRO") << "p.orf" << withMagic(tiff(dated("2021:06:05 07:08:09")), "RO") << expected << 90;
     QTest::newRow("orf MMOR") << "p.orf" << withMagic(tiff(dated("2021:06:05 07:08:09", true)), "OR") << expected << 90;
@@ -327,14 +323,92 @@ void tst_MediaDates::mutatedHeifNeverCrashes()
     }
 }
 
+void tst_MediaDates::clockTimeVideos_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("avi ctime form") << "MVI_1234.AVI" << aviFile("TUE OCT 27 12:14:00 2009\n\0") << "2009-10-27 12:14:00";
+    QTest::newRow("avi ctime form, day padded") << "v.avi" << aviFile("Wed Oct  7 08:09:10 2009") << "2009-10-07 08:09:10";
+    QTest::newRow("avi ctime form, no weekday") << "v.avi" << aviFile("Oct 27 12:14:00 2009") << "2009-10-27 12:14:00";
+    QTest::newRow("avi exif form") << "v.avi" << aviFile(QByteArray("2009:10:27 12:14:00\0", 20)) << "2009-10-27 12:14:00";
+    QTest::newRow("avi slashes") << "v.avi" << aviFile("2009/10/27 12:14:00") << "2009-10-27 12:14:00";
+    QTest::newRow("avi no calendar date") << "v.avi" << aviFile("2009:02:30 12:14:00") << "-";
+    QTest::newRow("avi unknown month") << "v.avi" << aviFile("TUE OCX 27 12:14:00 2009") << "-";
+    QTest::newRow("avi blank IDIT") << "v.avi" << aviFile(QByteArray(26, ' ')) << "-";
+    QTest::newRow("avi without IDIT") << "v.avi" << aviFile({}) << "-";
+    QTest::newRow("avi cut in its header") << "v.avi" << aviFile("2009:10:27 12:14:00").left(60) << "-";
+    const QByteArray date("\x18\x02\x20\x08\x12\x19\x31\x23\x16\x24", 10);
+    QTest::newRow("m2ts") << "00001.MTS" << transportStream(192, date) << "2008-12-31 23:16:24";
+    QTest::newRow("ts") << "v.m2t" << transportStream(188, date) << "2008-12-31 23:16:24";
+    QTest::newRow("m2ts record in one packet") << "v.m2ts" << transportStream(192, date, 0) << "2008-12-31 23:16:24";
+    // 00:00:01 stored as 00 00 03 01: the 03 keeps the NAL unit free of a start code.
+    QTest::newRow("m2ts emulation prevention")
+        << "v.mts" << transportStream(192, QByteArray("\x18\x02\x20\x08\x12\x19\x31\x00\x00\x03\x01", 11)) << "2008-12-31 00:00:01";
+    QTest::newRow("m2ts without MDPM") << "v.mts" << transportStream(192, date, 150, false) << "-";
+    QTest::newRow("m2ts date not BCD") << "v.mts" << transportStream(192, QByteArray("\x18\x02\x20\x08\x1A\x19\x31\x23\x16\x24", 10)) << "-";
+    // The record only after the first 4 MiB: not looked for.
+    QByteArray late = transportStream(192, date);
+    late.prepend(transportStream(192, date, 150, false).left(192).repeated(4 * 1024 * 1024 / 192 + 1));
+    QTest::newRow("m2ts record too far in") << "v.mts" << late << "-";
+}
+
+// Videos that state their camera's clock time: taken as stated, whatever the zone.
+void tst_MediaDates::clockTimeVideos()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, date);
+    TempFolder folder;
+    QVERIFY(folder.add(name, {}, file));
+    for (const char *zone : {"UTC", "Asia/Tokyo"}) {
+        const LocalZone local(zone);
+        QCOMPARE(captureDateText(folder.filePath(name)), date);
+    }
+}
+
+void tst_MediaDates::cameraSamples_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("date");
+    // Each a clock time as the camera stated it, so the zone we are in changes nothing.
+    // truth.tsv gives 12:14:00 for the AVI; its IDIT chunk says "2009/10/27 12:14:34", and
+    // so does the Pentax maker note beside it.
+    const struct
+    {
+        const char *name;
+        const char *date;
+    } samples[] = {{"Sony ZV-E10.arw", "2021-07-24 14:23:06"},
+                   {"Canon EOS M50.cr3", "2018-02-21 12:08:56"},
+                   {"AVCHD camcorder.mts", "2008-12-31 23:16:24"},
+                   {"Pentax.avi", "2009-10-27 12:14:34"}};
+    for (const char *zone : {"Europe/Berlin", "America/New_York"}) {
+        for (const auto &sample : samples)
+            QTest::addRow("%s %s", sample.name, zone) << zone << sample.name << sample.date;
+    }
+}
+
+void tst_MediaDates::cameraSamples()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, name);
+    QFETCH(QString, date);
+    const LocalZone local(zone.toLatin1());
+    TempFolder folder;
+    QVERIFY(folder.copyIn(QStringLiteral(KESTRUNE_SAMPLES_DIR "/media/") + name));
+    QCOMPARE(captureDateText(folder.filePath(name)), date);
+}
+
 void tst_MediaDates::readerByName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("hasReader");
     for (const char *name : {"a.jpg", "A.JPEG", "b.CR2", "c.nef", "d.dng", "e.ORF", "f.rw2", "g.raf", "h.arw",
-                             "i.HEIC", "j.avif", "k.mp4", "l.MOV", "m.3gp", "/x/y/n.mkv"})
+                             "i.HEIC", "j.avif", "k.mp4", "l.MOV", "m.3gp", "/x/y/n.mkv", "o.CR3", "MVI_1234.AVI",
+                             "00001.MTS", "p.m2ts", "q.m2t"})
         QTest::newRow(name) << name << true;
-    for (const char *name : {"a.png", "b.gif", "c.wav", "d.avi", "e.txt", ".jpg", "jpg", "f.jpg.bak", "g.crw"})
+    for (const char *name : {"a.png", "b.gif", "c.wav", "e.txt", ".jpg", "jpg", "f.jpg.bak", "g.crw", "h.mpg"})
         QTest::newRow(name) << name << false;
 }
 

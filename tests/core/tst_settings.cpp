@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QString builtIn = QStringLiteral("YYYY.MM.DD-hh.mm.ss");
@@ -118,6 +122,9 @@ private slots:
     void handEditedArraySize_data();
     void handEditedArraySize();
     void handEditedRecordArrays();
+
+    void notARegularFile_data();
+    void notARegularFile();
 };
 
 void tst_Settings::initTestCase()
@@ -654,6 +661,73 @@ void tst_Settings::handEditedRecordArrays()
     readUserDefinedViewer(key, filter, program, arguments);
     QCOMPARE(filter, QStringLiteral("*.jpg"));
     QCOMPARE(arguments, QStringList{"<FilePath>"});
+}
+
+void tst_Settings::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("which"); // the program's file, or the organization's fallback
+    QTest::addColumn<bool>("read");     // whether the stored size (150) is read
+    QTest::newRow("regular file") << "file" << "Ostrelund/Kestrune.conf" << true;
+    QTest::newRow("link to a regular file") << "link to file" << "Ostrelund/Kestrune.conf" << true;
+    QTest::newRow("FIFO") << "fifo" << "Ostrelund/Kestrune.conf" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << "Ostrelund/Kestrune.conf" << false;
+    QTest::newRow("folder") << "folder" << "Ostrelund/Kestrune.conf" << false;
+    QTest::newRow("FIFO as the organization's file") << "fifo" << "Ostrelund.conf" << false;
+}
+
+// A fresh start with something odd where the settings file goes: a FIFO used to hang the
+// program before any window. Now the store starts from the defaults, says so, and leaves
+// the odd file as it was when a setting changes.
+void tst_Settings::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, which);
+    QFETCH(bool, read);
+    QTemporaryDir store;
+    QVERIFY(store.isValid());
+    QVERIFY(QDir(store.path()).mkpath(QStringLiteral("Ostrelund")));
+    const QString path = store.filePath(which);
+    const QString regular = store.filePath(QStringLiteral("stored.conf"));
+    const QString fifo = store.filePath(QStringLiteral("pipe"));
+    {
+        QFile file(regular);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[mainGui]\nimageIconSize=150\n");
+    }
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (kind == QLatin1String("file"))
+        QVERIFY(QFile::rename(regular, path));
+    else if (kind == QLatin1String("link to file"))
+        QVERIFY(QFile::link(regular, path));
+    else if (kind == QLatin1String("fifo"))
+        QVERIFY(QFile::rename(fifo, path));
+    else if (kind == QLatin1String("link to fifo"))
+        QVERIFY(QFile::link(fifo, path));
+    else
+        QVERIFY(QDir().mkpath(path));
+
+    QProcess child;
+    child.start(QStringLiteral(KESTRUNE_SETTINGSREADER), {store.path()});
+    // A hang would never end; a generous wait only tells it from a slow start.
+    const bool finished = child.waitForFinished(120000);
+    if (!finished)
+        child.kill();
+    QVERIFY2(finished, "the store hung on the settings file");
+    QCOMPARE(child.exitCode(), 0);
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.at(0), read ? QByteArray("150") : QByteArray("75"));
+    QCOMPARE(lines.at(1).isEmpty(), read);
+    if (!read) {
+        QVERIFY2(lines.at(1).contains("not a regular file"), lines.at(1).constData());
+        // Said once: the log has it a single time.
+        QCOMPARE(child.readAllStandardError().count("not a regular file"), 1);
+        // The odd file is left as it was, not replaced by the new setting.
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(S_ISREG(info.st_mode), false);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Settings)

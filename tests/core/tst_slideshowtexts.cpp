@@ -1,6 +1,9 @@
 // The slideshow's texts over a picture: where the date comes from, how it reads, and the
 // description words of a dated name.
 #include "core/slideshowtexts.h"
+
+#include "core/filepath.h"
+#include "tests/support/localzone.h"
 #include "tests/support/exifwriter.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsettings.h"
@@ -30,6 +33,8 @@ private slots:
     void dateSource();
     void dateText_data();
     void dateText();
+    void zoneLeftOut_data();
+    void zoneLeftOut();
 };
 
 void tst_SlideshowTexts::parts_data()
@@ -48,6 +53,17 @@ void tst_SlideshowTexts::parts_data()
     QTest::newRow("no extension") << "2014.05.01-10.00.00-Italy" << 19 << QStringList{};
     QTest::newRow("date not from the name") << "2014.05.01-10.00.00-Italy.jpg" << -1 << QStringList{};
     QTest::newRow("shorter pattern") << "140501-Italy-Rome.jpg" << 6 << QStringList{"Italy", "Rome"};
+    // A byte kept from a name that is not UTF-8 is a lone surrogate, in which no
+    // expression finds anything.
+    QTest::newRow("name not UTF-8") << decodeFileName("2014.05.01-10.00.00-Caf\xe9-Rome.jpg") << 19
+                                    << QStringList{decodeFileName("Caf\xe9"), "Rome"};
+    QTest::newRow("name not UTF-8, counter after a dot") << decodeFileName("2014.05.01-10.00.00-\xe9t\xe9.2.jpg")
+                                                         << 19 << QStringList{decodeFileName("\xe9t\xe9")};
+    // The pattern "YYYY\U0001F600MM" is 8 UTF-16 units long; its date part is 7 characters.
+    QTest::newRow("pattern beyond the basic plane") << "2014\U0001F60005-Italy-Rome.jpg" << 8
+                                                    << QStringList{"Italy", "Rome"};
+    QTest::newRow("word beyond the basic plane") << "2014.05.01-10.00.00-\U0001F600-Rome.jpg" << 19
+                                                 << QStringList{"\U0001F600", "Rome"};
 }
 
 void tst_SlideshowTexts::parts()
@@ -121,21 +137,50 @@ void tst_SlideshowTexts::dateSource()
 
 void tst_SlideshowTexts::dateText_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<DateFields>("date");
     QTest::addColumn<QString>("text");
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    QTest::newRow("calendar date") << DateFields{2014, 5, 1, 10, 0, 0}
-                                   << english.toString(QDateTime(QDate(2014, 5, 1), QTime(10, 0)), QLocale::LongFormat);
-    QTest::newRow("31 February") << DateFields{2014, 2, 31, 10, 0, 0} << "2014.02.31-10.00.00";
-    QTest::newRow("second 75") << DateFields{2014, 2, 3, 10, 0, 75} << "2014.02.03-10.00.75";
-    QTest::newRow("nothing read") << DateFields{} << "0000.00.00-00.00.00";
+    const DateFields first{2014, 5, 1, 10, 0, 1};
+    // A camera's clock has no zone: none is written, wherever the locale puts it.
+    QTest::newRow("zone last") << "en_GB" << first << "Thursday, 1 May 2014 10:00:01";
+    QTest::newRow("zone after AM") << "en_US" << first << "Thursday, May 1, 2014 10:00:01 AM";
+    QTest::newRow("zone in the middle") << "zh_CN" << first << "2014年5月1日星期四 10:00:01";
+    QTest::newRow("quoted words kept") << "pt_BR" << first << "quinta-feira, 1 de maio de 2014 10:00:01";
+    QTest::newRow("31 February") << "en_GB" << DateFields{2014, 2, 31, 10, 0, 0} << "2014.02.31-10.00.00";
+    QTest::newRow("second 75") << "en_GB" << DateFields{2014, 2, 3, 10, 0, 75} << "2014.02.03-10.00.75";
+    QTest::newRow("nothing read") << "en_GB" << DateFields{} << "0000.00.00-00.00.00";
 }
 
 void tst_SlideshowTexts::dateText()
 {
+    QFETCH(QString, locale);
     QFETCH(DateFields, date);
     QFETCH(QString, text);
-    QCOMPARE(slideshowDateText(date, QLocale(QLocale::English, QLocale::UnitedKingdom)), text);
+    for (const char *zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+        const LocalZone local(zone);
+        QCOMPARE(slideshowDateText(date, QLocale(locale)), text);
+    }
+}
+
+void tst_SlideshowTexts::zoneLeftOut_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("without");
+    QTest::newRow("last, after a blank") << "dddd, d MMMM yyyy HH:mm:ss t" << "dddd, d MMMM yyyy HH:mm:ss";
+    QTest::newRow("in brackets") << "dddd d MMMM yyyy H:mm:ss (t)" << "dddd d MMMM yyyy H:mm:ss";
+    QTest::newRow("in the middle") << "yyyy-MM-dd t HH:mm" << "yyyy-MM-dd HH:mm";
+    QTest::newRow("first") << "t HH:mm" << "HH:mm";
+    QTest::newRow("long forms") << "HH:mm tttt" << "HH:mm";
+    QTest::newRow("quoted t stays") << "HH 'at' mm 't' t" << "HH 'at' mm 't'";
+    QTest::newRow("doubled quote is a literal") << "HH''mm t" << "HH''mm";
+    QTest::newRow("no zone") << "HH:mm:ss" << "HH:mm:ss";
+}
+
+void tst_SlideshowTexts::zoneLeftOut()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, without);
+    QCOMPARE(withoutTimeZone(format), without);
 }
 
 QTEST_GUILESS_MAIN(tst_SlideshowTexts)

@@ -58,6 +58,8 @@ private slots:
     void verdicts_data();
     void verdicts();
     void cameraBlockIsWalkedWhole();
+    void unfollowedPointers_data();
+    void unfollowedPointers();
     void limits();
     void samplesAreSound();
 };
@@ -85,23 +87,30 @@ void tst_TiffStructure::verdicts_data()
                .left(8 + 2 + 12) + QByteArray("\0", 1)
         << TiffFault::None;
 
-    QTest::newRow("pointers in a loop") << ifdLoopTiff() << TiffFault::IfdLoop;
-    QTest::newRow("pointers in a loop, big-endian") << ifdLoopTiff(true) << TiffFault::IfdLoop;
-    QTest::newRow("IFD 1 is IFD 0") << ifd1IsIfd0Tiff() << TiffFault::IfdLoop;
-    QTest::newRow("EXIF pointer back at IFD 0")
-        << rawTiff(44, {{8, {pointer(kExifPointer, 26)}}, {26, {pointer(kGpsPointer, 8)}}}) << TiffFault::IfdLoop;
-    QTest::newRow("two pointers at one IFD")
-        << rawTiff(60, {{8, {pointer(kExifPointer, 40), pointer(kGpsPointer, 40)}}, {40, {}}}) << TiffFault::IfdLoop;
+    // Pointers to IFDs reached before are left unfollowed (see unfollowedPointers), not
+    // refused: cameras write such pointers.
+    QTest::newRow("pointers in a loop") << ifdLoopTiff() << TiffFault::None;
+    QTest::newRow("IFD 1 is IFD 0") << ifd1IsIfd0Tiff() << TiffFault::None;
     QTest::newRow("long chain") << ifdChainTiff(1000) << TiffFault::TooManyIfds;
     QTest::newRow("many entries") << manyEntriesTiff() << TiffFault::TooManyEntries;
     QTest::newRow("entries sharing one large value") << overlappingValuesTiff(1000) << TiffFault::Overclaimed;
+    // Cameras share values and let strings overlap; a little more claimed than held is no
+    // reason to refuse a block.
     QTest::newRow("two entries sharing a value")
         << rawTiff(8 + 2 + 24 + 4 + 100,
                    {{8, {RawEntry{kImageDescription, Ascii, 100, 38}, RawEntry{0x010F, Ascii, 100, 38}}}})
-        << TiffFault::Overclaimed;
+        << TiffFault::None;
+    {
+        // Eight strings of 100 bytes in one place: eight times the value, over four times
+        // the block.
+        QList<RawEntry> shared;
+        for (quint16 tag : {0x010D, 0x010E, 0x010F, 0x0110, 0x0131, 0x013B, 0x8298, 0x0132})
+            shared.append(RawEntry{tag, Ascii, 100, 110});
+        QTest::newRow("eight entries sharing a value") << rawTiff(8 + 2 + 96 + 4 + 100, {{8, shared}}) << TiffFault::Overclaimed;
+    }
     QTest::newRow("thumbnail named again and again") << repeatedThumbnailTiff(1000) << TiffFault::Overclaimed;
     QTest::newRow("IFD 1 overlapping IFD 0")
-        << rawTiff(200, {{8, {RawEntry{kImageDescription, Ascii, 150, 40}}, 10}}) << TiffFault::Overclaimed;
+        << rawTiff(200, {{8, {RawEntry{kImageDescription, Ascii, 150, 40}}, 10}}) << TiffFault::None;
 
     const QByteArray good = cameraTiff(false);
     QTest::newRow("empty") << QByteArray() << TiffFault::NoHeader;
@@ -142,6 +151,45 @@ void tst_TiffStructure::cameraBlockIsWalkedWhole()
                                        kThumbnailLength, kExifPointer, kGpsPointer, kDateTimeOriginal,
                                        kInteropPointer}));
     }
+}
+
+void tst_TiffStructure::unfollowedPointers_data()
+{
+    QTest::addColumn<QByteArray>("tiff");
+    QTest::addColumn<QList<quint32>>("repeated"); // entry offsets
+    QTest::addColumn<quint32>("repeatedNext");
+    QTest::addColumn<int>("ifds");
+    // The EXIF IFD at 26, GPS at 68, Interoperability at 110; of their nine pointers the
+    // first at GPS and the first at Interoperability lead somewhere new.
+    QTest::newRow("pointers in a loop") << ifdLoopTiff() << QList<quint32>{52, 70, 82, 94, 112, 124, 136} << 0u << 4;
+    QTest::newRow("pointers in a loop, big-endian") << ifdLoopTiff(true) << QList<quint32>{52, 70, 82, 94, 112, 124, 136} << 0u << 4;
+    QTest::newRow("IFD 1 is IFD 0") << ifd1IsIfd0Tiff() << QList<quint32>{} << 22u << 1;
+    QTest::newRow("EXIF IFD pointing back at IFD 0")
+        << rawTiff(44, {{8, {pointer(kExifPointer, 26)}}, {26, {pointer(kInteropPointer, 8)}}}) << QList<quint32>{28} << 0u << 2;
+    // GPS pointer of count 0 at the EXIF IFD, as some cameras write it.
+    QTest::newRow("GPS pointer at the EXIF IFD")
+        << rawTiff(60, {{8, {pointer(kExifPointer, 40), RawEntry{kGpsPointer, Long, 0, 40}}}, {40, {}}})
+        << QList<quint32>{22} << 0u << 2;
+}
+
+// Each IFD is walked once, and once the repeated pointers are hidden, a walk finds none.
+void tst_TiffStructure::unfollowedPointers()
+{
+    QFETCH(QByteArray, tiff);
+    QFETCH(QList<quint32>, repeated);
+    QFETCH(quint32, repeatedNext);
+    QFETCH(int, ifds);
+    const TiffStructure s = check(tiff);
+    QVERIFY(s.isSound());
+    QCOMPARE(s.unfollowedPointers, repeated);
+    QCOMPARE(s.repeatedNext, repeatedNext);
+    QCOMPARE(s.ifds.size(), ifds);
+    hideUnfollowedPointers(reinterpret_cast<unsigned char *>(tiff.data()), s);
+    const TiffStructure hidden = check(tiff);
+    QVERIFY(hidden.isSound());
+    QVERIFY(hidden.unfollowedPointers.isEmpty());
+    QCOMPARE(hidden.repeatedNext, 0u);
+    QCOMPARE(hidden.ifds, s.ifds);
 }
 
 void tst_TiffStructure::limits()

@@ -51,6 +51,16 @@ void tst_ViewerSelection::wildcard_data()
     QTest::newRow("leading space counts") << "a.nef" << " *.nef" << false;
     QTest::newRow("empty pattern") << "a.jpg" << "" << false;
     QTest::newRow("many stars, no match") << QString(60, u'a') << "*a*a*a*a*a*a*a*a*b" << false;
+    // A range folds letter case as a single character does: the dotless i is no I, the
+    // Kelvin sign is k and the long s is s, in a range as in a set of one.
+    QTest::newRow("dotless i, not I") << "\u0131" << "[I]" << false;
+    QTest::newRow("dotless i, not in A-Z") << "\u0131" << "[A-Z]" << false;
+    QTest::newRow("Kelvin sign is k") << "\u212A" << "[k]" << true;
+    QTest::newRow("Kelvin sign in A-Z") << "\u212A" << "[A-Z]" << true;
+    QTest::newRow("k in a range holding K only") << "k" << "[J-L]" << true;
+    QTest::newRow("long s in a-z") << "\u017F" << "[a-z]" << true;
+    QTest::newRow("long s in A-Z") << "\u017F" << "[A-Z]" << true;
+    QTest::newRow("negated range, other case") << "q" << "[^A-Z]" << false;
     QTest::newRow("byte that is not UTF-8") << QStringLiteral("b\xdcfc.orf") << "b?.orf" << true;
 }
 

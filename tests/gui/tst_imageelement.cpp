@@ -123,6 +123,8 @@ void tst_ImageElement::averagingAndSmoothing_data()
     QTest::newRow("enlarged: smoothed") << QSize(720, 540) << false;
 }
 
+// What the window is handed, as it is handed: the sampled preview first, then the picture
+// once its pass went over every column, and nothing between.
 void tst_ImageElement::averagingAndSmoothing()
 {
     QFETCH(QSize, size);
@@ -133,21 +135,26 @@ void tst_ImageElement::averagingAndSmoothing()
     FullScreenWindow window;
     window.setScreenSize(kScreen);
     ImageElement element(path, kScreen, &window);
+    QList<ImageElement::State> states;
+    QList<QImage> handed;
+    connect(&window, &FullScreenWindow::pictureChanged, this, [&] {
+        states << element.state();
+        handed << element.fittedImage().copy();
+    });
     QVERIFY(element.activate()); // current: the preview, then each refinement is shown
-
-    QSignalSpy refined(&window, &FullScreenWindow::pictureChanged);
-    QVERIFY(QTest::qWaitFor([&] { return element.state() >= ImageElement::Averaging; }, 20000));
-    const QImage preview = element.fittedImage().copy();
-    QCOMPARE(element.state(), reduced ? ImageElement::Averaging : ImageElement::Smoothing);
     QVERIFY(waitPrepared(element));
     QCOMPARE(element.state(), ImageElement::Done);
-    QCOMPARE(refined.count(), 2); // the preview, then one update when the pass completes
 
+    const ImageElement::State pass = reduced ? ImageElement::Averaging : ImageElement::Smoothing;
+    QCOMPARE(states, QList<ImageElement::State>({pass, pass}));
+    const QImage &preview = handed.first();
     const QImage &image = element.fittedImage();
+    QCOMPARE(handed.last(), image);
     QCOMPARE(image.size(), QSize(1440, 1080));
-    QVERIFY(qGray(preview.pixel(700, 500)) == 0 || qGray(preview.pixel(700, 500)) == 255);
-    // Away from the edges; every pixel of the refined picture is a mix.
+    // Away from the edges; every pixel of the preview is one of the board's, every pixel
+    // of the refined picture is a mix.
     for (const QPoint at : {QPoint(1, 1), QPoint(700, 500), QPoint(1438, 1078)}) {
+        QVERIFY2(qGray(preview.pixel(at)) == 0 || qGray(preview.pixel(at)) == 255, colourText(preview.pixel(at)));
         const int gray = qGray(image.pixel(at));
         if (reduced)
             QVERIFY2(qAbs(gray - 127) <= 1, colourText(image.pixel(at)));

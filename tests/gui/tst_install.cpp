@@ -83,6 +83,8 @@ void tst_Install::layout_data()
 
     QTest::newRow("link in bin") << "bin/kestrune" << "../lib/kestrune/kestrune" << 0;
     QTest::newRow("program") << "lib/kestrune/kestrune" << "" << 0;
+    QTest::newRow("command-line program") << "bin/kestrune-rename" << "" << 0;
+    QTest::newRow("its manual page") << "share/man/man1/kestrune-rename.1" << "" << 0;
     for (const QString &picture : pictures)
         QTest::newRow(qPrintable(picture)) << "lib/kestrune/" + picture << "" << 0;
     QTest::newRow("help contents") << "share/kestrune/help/index.html" << "" << 0;
@@ -108,7 +110,7 @@ void tst_Install::layout()
                  QFileInfo(path("lib/kestrune/kestrune")).canonicalFilePath());
         QVERIFY(info.isExecutable());
     }
-    if (file.endsWith(QLatin1StringView("/kestrune")))
+    if (file.endsWith(QLatin1StringView("/kestrune")) || file.endsWith(QLatin1StringView("/kestrune-rename")))
         QVERIFY(info.isExecutable());
     if (iconSize > 0)
         QCOMPARE(QImage(info.filePath()).size(), QSize(iconSize, iconSize));

@@ -14,6 +14,7 @@
 #include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/testsounds.h"
+#include "tests/support/widgetlookups.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -164,6 +165,8 @@ private slots:
 
     void start_data();
     void start();
+    void soundShowsWindow_data();
+    void soundShowsWindow();
     void moves_data();
     void moves();
     void overlay();
@@ -191,16 +194,21 @@ void tst_Slideshow::start_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("current"); // empty: the slideshow ended at once
     QTest::addColumn<QStringList>("ended"); // the file the workspace is told to select
+    QTest::addColumn<QString>("message");   // the one message that says why it ended
     const QStringList four{"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-    QTest::newRow("a file in the middle") << four << "c.jpg" << "c.jpg" << QStringList{};
-    QTest::newRow("the folder") << four << "" << "a.jpg" << QStringList{};
+    QTest::newRow("a file in the middle") << four << "c.jpg" << "c.jpg" << QStringList{} << "";
+    QTest::newRow("the folder") << four << "" << "a.jpg" << QStringList{} << "";
     QTest::newRow("letter case ignored in file order") << QStringList{"B.JPG", "a.JPG", "notes.txt"} << ""
-                                                       << "a.JPG" << QStringList{};
-    QTest::newRow("no media") << QStringList{"notes.txt", "list.pdf"} << "" << "" << QStringList{};
-    QTest::newRow("start file not among the media") << QStringList{"a.jpg", "notes.txt"} << "notes.txt" << ""
-                                                    << QStringList{};
+                                                       << "a.JPG" << QStringList{} << "";
+    QTest::newRow("no media") << QStringList{"notes.txt", "list.pdf"} << "" << "" << QStringList{}
+                              << "This folder holds no file that the slideshow can show.";
+    QTest::newRow("start file not among the media")
+        << QStringList{"a.jpg", "notes.txt"} << "notes.txt" << "" << QStringList{}
+        << "notes.txt cannot be shown: the slideshow shows pictures, videos and sounds, and the files your "
+           "viewers take.";
     QTest::newRow("first picture undecodable") << QStringList{"bad.jpg", "b.jpg"} << "bad.jpg" << ""
-                                               << QStringList{"bad.jpg"};
+                                               << QStringList{"bad.jpg"}
+                                               << "bad.jpg cannot be shown: its picture cannot be read.";
 }
 
 void tst_Slideshow::start()
@@ -209,10 +217,22 @@ void tst_Slideshow::start()
     QFETCH(QString, start);
     QFETCH(QString, current);
     QFETCH(QStringList, ended);
+    QFETCH(QString, message);
     TempFolder folder;
     addFiles(folder, files);
     QSignalSpy endedSpy(m_session.get(), &SlideshowSession::slideshowEnded);
-    startSlideshow(folder.path(), start, 0, &m_mainWindow);
+    bool enabledUnderMessage = false;
+    QList<DialogStep> answers;
+    if (!message.isEmpty()) {
+        answers << [&](QWidget *box) {
+            enabledUnderMessage = m_mainWindow.isEnabled();
+            qobject_cast<QDialog *>(box)->accept();
+        };
+    }
+    const DialogRun run = runWithDialogs([&] { startSlideshow(folder.path(), start, 0, &m_mainWindow); }, answers);
+    QCOMPARE(run.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(run.unexpected(), QStringList{});
+    QCOMPARE(enabledUnderMessage, !message.isEmpty()); // the slideshow has ended by then
     QCOMPARE(isSlideshowRunning(), !current.isEmpty());
     QCOMPARE(m_mainWindow.isEnabled(), current.isEmpty());
     QCOMPARE(currentName(), current);
@@ -228,17 +248,63 @@ void tst_Slideshow::start()
     QVERIFY(slideshowWindow()->isVisible());
 }
 
+void tst_Slideshow::soundShowsWindow_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("moves"); // Page Ups; a video there cannot be played and ends at once
+    QTest::addColumn<QString>("sound"); // the current file, whose name is on the black screen
+    QTest::newRow("started on a sound after a video") << QStringList{"v.mp4", "w.wav"} << "w.wav" << ""
+                                                      << "w.wav";
+    QTest::newRow("after the video ended") << QStringList{"v.mp4", "w.wav"} << "v.mp4" << "" << "w.wav";
+    QTest::newRow("reached backwards, then after the video")
+        << QStringList{"a.jpg", "b.mp4", "c.wav", "d.jpg"} << "d.jpg" << "pp" << "c.wav";
+    QTest::newRow("voice memos only") << QStringList{"memo 1.wav", "memo 2.wav"} << "" << "" << "memo 1.wav";
+}
+
+// Whatever came before, a sound plays on a window of its own that Escape closes: a
+// window left hidden by a video, with the main window disabled, would take no key at all.
+void tst_Slideshow::soundShowsWindow()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, start);
+    QFETCH(QString, moves);
+    QFETCH(QString, sound);
+    setPlayerOutputsForTesting(QStringLiteral("null"), QStringLiteral("null"));
+    MediaPlayerSession player;
+    TempFolder folder;
+    addFiles(folder, files);
+    startSlideshow(folder.path(), start, 0, &m_mainWindow);
+    for (qsizetype i = 0; i < moves.size(); ++i)
+        press(Qt::Key_PageUp);
+    // The video holds no picture: the player calls back to move on from it.
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), sound, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(slideshowWindow()->isVisible(), 20000);
+    QVERIFY(!surface()->hasPicture());
+    QCOMPARE(surface()->caption(), sound);
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 1, 20000);
+    QVERIFY(menuEntries().contains(QStringLiteral("Pause audio\tSpace")));
+    QVERIFY(!m_mainWindow.isEnabled());
+    press(Qt::Key_Escape);
+    QVERIFY(!isSlideshowRunning());
+    QVERIFY(!slideshowWindow()->isVisible());
+    QVERIFY(m_mainWindow.isEnabled());
+}
+
 void tst_Slideshow::moves_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("keys"); // n Page Down, p Page Up
+    QTest::addColumn<QString>("keys"); // n Page Down, p Page Up, h Home, e End
     QTest::addColumn<QStringList>("current");
     const QStringList files{"a.jpg", "bad.jpg", "c.jpg", "d.jpg"};
     QTest::newRow("down to the end and past it") << files << "a.jpg" << "nnn" << QStringList{"c.jpg", "d.jpg", "d.jpg"};
     QTest::newRow("up to the start and past it") << files << "d.jpg" << "ppp" << QStringList{"c.jpg", "a.jpg", "a.jpg"};
     QTest::newRow("nothing showable towards the end") << QStringList{"a.jpg", "b.jpg", "bad1.jpg", "bad2.jpg"}
                                                       << "a.jpg" << "nnp" << QStringList{"b.jpg", "b.jpg", "a.jpg"};
+    QTest::newRow("Home and End") << files << "c.jpg" << "ehhe" << QStringList{"d.jpg", "a.jpg", "a.jpg", "d.jpg"};
+    QTest::newRow("Home skips what cannot be shown") << QStringList{"bad.jpg", "b.jpg", "c.jpg"} << "c.jpg" << "h"
+                                                     << QStringList{"b.jpg"};
 }
 
 void tst_Slideshow::moves()
@@ -251,8 +317,10 @@ void tst_Slideshow::moves()
     addFiles(folder, files);
     startSlideshow(folder.path(), start, 0, &m_mainWindow);
     QStringList seen;
+    const QHash<QChar, Qt::Key> byLetter{
+        {u'n', Qt::Key_PageDown}, {u'p', Qt::Key_PageUp}, {u'h', Qt::Key_Home}, {u'e', Qt::Key_End}};
     for (const QChar key : keys) {
-        press(key == u'n' ? Qt::Key_PageDown : Qt::Key_PageUp);
+        press(byLetter.value(key));
         seen << currentName();
         QVERIFY(currentShown());
     }
@@ -408,7 +476,7 @@ void tst_Slideshow::contextMenu()
     QVERIFY(currentShown());
     const QString zoomIn = QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText);
     const QString zoomOut = QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText);
-    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "-",
+    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
                                   "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI", "-",
                                   "Zoom in\t" + zoomIn, "Zoom out\t" + zoomOut, "Zoom fit width\tCtrl+W",
                                   "Zoom fit height\tCtrl+H", "-", "Edit\tCtrl+E", "-", "Stop slideshow\tEsc"};
@@ -418,15 +486,22 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
     const bool date = surface()->showsDate();
-    menuEntries(2); // Toggle display date
+    menuEntries(4); // Toggle display date
     QCOMPARE(surface()->showsDate(), !date);
-    menuEntries(2);
-    menuEntries(9); // the command
+    menuEntries(4);
+    menuEntries(11); // the command
     QCOMPARE(runs.size(), 1);
+    menuEntries(2); // First
+    QCOMPARE(currentName(), QStringLiteral("a.jpg"));
+    QVERIFY(currentShown());
+    menuEntries(3); // Last
+    QCOMPARE(currentName(), QStringLiteral("b.jpg"));
+    QVERIFY(currentShown());
 
     surface()->clearPicture();
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "-", "Stop slideshow\tEsc"}));
-    menuEntries(2); // Stop
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+                                         "Stop slideshow\tEsc"}));
+    menuEntries(4); // Stop
     QVERIFY(!isSlideshowRunning());
 }
 
@@ -512,6 +587,8 @@ void tst_Slideshow::commandOnShownPicture()
     addUserDefinedCommand(QStringLiteral("Date key"), QStringLiteral("D"), QStringLiteral("/bin/never"), {});
     addUserDefinedCommand(QStringLiteral("First G"), QStringLiteral("G"), QStringLiteral("/bin/first"), {});
     addUserDefinedCommand(QStringLiteral("Second G"), QStringLiteral("G"), QStringLiteral("/bin/second"), {});
+    // A key the slideshow took on later stays the user's where a command has it.
+    addUserDefinedCommand(QStringLiteral("End key"), QStringLiteral("End"), QStringLiteral("/bin/end"), {});
     TempFolder folder;
     QImage turned(640, 480, QImage::Format_RGB32);
     turned.fill(Qt::gray);
@@ -523,7 +600,9 @@ void tst_Slideshow::commandOnShownPicture()
     press(Qt::Key_E, Qt::ControlModifier);
     press(Qt::Key_D);
     press(Qt::Key_G);
-    QCOMPARE(runs, (QStringList{"/bin/size " + folder.filePath("turned.jpg") + " 480x640", "/bin/first"}));
+    press(Qt::Key_End);
+    QCOMPARE(currentName(), QStringLiteral("turned.jpg")); // the command ran instead
+    QCOMPARE(runs, (QStringList{"/bin/size " + folder.filePath("turned.jpg") + " 480x640", "/bin/first", "/bin/end"}));
     QVERIFY(slideshowWindow()->isVisible()); // back after the command
 
     // Not a picture: no command runs. The video cannot be played without a player, which
@@ -533,7 +612,7 @@ void tst_Slideshow::commandOnShownPicture()
     QTRY_VERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
     press(Qt::Key_E, Qt::ControlModifier);
-    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.size(), 3);
     press(Qt::Key_D);
 }
 
@@ -549,7 +628,8 @@ void tst_Slideshow::viewerBeforeBuiltInDisplay()
     QCOMPARE(runs, QStringList{"/bin/viewer " + folder.filePath("a.jpg") + " <ImgWidth>"});
     QVERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "-", "Stop slideshow\tEsc"}));
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+                                         "Stop slideshow\tEsc"}));
     press(Qt::Key_PageDown);
     QCOMPARE(runs.size(), 2);
     QVERIFY(runs.last().contains(QLatin1String("IMG_2.cr2")));

@@ -19,10 +19,10 @@ Q_DECLARE_METATYPE(Picture::Failure)
 namespace {
 
 // Reads to the end; the number of steps it took.
-int readAll(SteppedPictureReader &reader, int budgetMs)
+int readAll(SteppedPictureReader &reader, qint64 budget)
 {
     int steps = 1;
-    while (reader.step(budgetMs))
+    while (reader.step(budget))
         ++steps;
     return steps;
 }
@@ -66,13 +66,16 @@ class tst_SteppedPictureReader : public QObject
 private slots:
     void sameAsWholeRead_data();
     void sameAsWholeRead();
+    void headerFirst_data();
+    void headerFirst();
     void failures_data();
     void failures();
+    void scanBombRefusedUnread();
 };
 
 void tst_SteppedPictureReader::sameAsWholeRead_data()
 {
-    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("format"); // PROGRESSIVE: a progressive JPEG
     QTest::addColumn<quint16>("exifOrientation");
     QTest::addColumn<bool>("full");
     QTest::addColumn<QSize>("decoded");  // before it is turned
@@ -83,6 +86,10 @@ void tst_SteppedPictureReader::sameAsWholeRead_data()
     QTest::newRow("JPEG turned 180") << QByteArray("JPEG") << quint16(3) << false << QSize(400, 300) << 180;
     QTest::newRow("JPEG turned 270") << QByteArray("JPEG") << quint16(8) << false << QSize(400, 300) << 270;
     QTest::newRow("JPEG whole") << QByteArray("JPEG") << quint16(1) << true << QSize(1600, 1200) << 0;
+    QTest::newRow("progressive JPEG, a quarter") << QByteArray("PROGRESSIVE") << quint16(1) << false
+                                                 << QSize(400, 300) << 0;
+    QTest::newRow("progressive JPEG turned 90, whole") << QByteArray("PROGRESSIVE") << quint16(6) << true
+                                                       << QSize(1600, 1200) << 90;
     QTest::newRow("PNG, read whole and upright") << QByteArray("PNG") << quint16(0) << false << QSize(1600, 1200) << 0;
 }
 
@@ -94,7 +101,11 @@ void tst_SteppedPictureReader::sameAsWholeRead()
     QFETCH(QSize, decoded);
     QFETCH(int, turn);
     TempFolder folder;
-    QByteArray bytes = encoded(detailed(1600, 1200), format.constData(), 95);
+    const bool progressive = format == "PROGRESSIVE";
+    QByteArray bytes = progressive ? progressiveJpeg(detailed(1600, 1200), 95)
+                                   : encoded(detailed(1600, 1200), format.constData(), 95);
+    if (progressive)
+        format = "JPEG";
     if (format == "JPEG")
         bytes = ExifWriter::withExif(bytes, ExifWriter::photoBlock({}, exifOrientation));
     const QString path = folder.filePath(QStringLiteral("picture.") + QString::fromLatin1(format).toLower());
@@ -127,6 +138,50 @@ void tst_SteppedPictureReader::sameAsWholeRead()
         QVERIFY(largestDifference(got, expected) <= 2);
 }
 
+void tst_SteppedPictureReader::headerFirst_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("stepsWhole"); // steps with no limit on each
+    // The header; then every row.
+    QTest::newRow("baseline") << false << 2;
+    // The header; then every scan; then every row from the last one.
+    QTest::newRow("progressive") << true << 3;
+}
+
+// The first step tells the size, the orientation and the camera's thumbnail from the
+// header and the EXIF block alone, however large its budget; they stay once the picture
+// is read. A budget of a row gives a step per row or two.
+void tst_SteppedPictureReader::headerFirst()
+{
+    QFETCH(bool, progressive);
+    QFETCH(int, stepsWhole);
+    TempFolder folder;
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(Qt::blue);
+    const QImage picture = detailed(1600, 1200);
+    const QString path = folder.filePath("IMG_1.jpg");
+    QVERIFY(writeFile(path, ExifWriter::withExif(progressive ? progressiveJpeg(picture) : encoded(picture),
+                                                 ExifWriter::photoBlock({}, 6, encoded(thumbnail)))));
+
+    SteppedPictureReader reader(path, PictureRequest::cover(QSize(300, 400)));
+    QVERIFY(reader.step(SteppedPictureReader::kEverything));
+    QVERIFY(!reader.isFinished());
+    QCOMPARE(reader.header().size, QSize(1200, 1600));
+    QCOMPARE(reader.header().storedSize, QSize(1600, 1200));
+    QCOMPARE(reader.header().orientation, 90);
+    QCOMPARE(reader.header().thumbnailImage().size(), QSize(160, 120));
+    QCOMPARE(readAll(reader, SteppedPictureReader::kEverything) + 1, stepsWhole);
+    QCOMPARE(reader.failure(), Failure::None);
+    QCOMPARE(reader.image().size(), QSize(400, 300));
+    QVERIFY(isNear(centreOf(reader.header().thumbnailImage()), Qt::blue, 24));
+
+    SteppedPictureReader rowByRow(path, PictureRequest::cover(QSize(300, 400)));
+    QVERIFY(rowByRow.step(1));
+    const int steps = readAll(rowByRow, 1);
+    QCOMPARE(rowByRow.failure(), Failure::None);
+    QVERIFY2(steps >= 300 / 2, QByteArray::number(steps));
+}
+
 void tst_SteppedPictureReader::failures_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -140,6 +195,8 @@ void tst_SteppedPictureReader::failures_data()
     // libjpeg makes the rest up with gray, as Qt's reader shows such a picture.
     QTest::newRow("cut off half way") << jpeg.left(jpeg.size() / 2) << Failure::None << QSize(320, 240);
     QTest::newRow("claims more than it holds") << jpegClaiming(4000, 3000) << Failure::None << QSize(4000, 3000);
+    QTest::newRow("progressive, last scan 2000 times") << scanBomb(progressiveJpeg(gradient(640, 480)), 2000)
+                                                       << Failure::CannotDecode << QSize(640, 480);
 }
 
 void tst_SteppedPictureReader::failures()
@@ -159,6 +216,16 @@ void tst_SteppedPictureReader::failures()
     SteppedPictureReader missing(folder.filePath("missing.jpg"), PictureRequest::full());
     QVERIFY(!missing.step(5));
     QCOMPARE(missing.failure(), Failure::CannotOpen);
+}
+
+// Its scans are counted before the first is decoded: the header, then the verdict.
+void tst_SteppedPictureReader::scanBombRefusedUnread()
+{
+    TempFolder folder;
+    QVERIFY(writeFile(folder.filePath("bomb.jpg"), scanBomb(progressiveJpeg(gradient(640, 480)), 2000)));
+    SteppedPictureReader reader(folder.filePath("bomb.jpg"), PictureRequest::full());
+    QCOMPARE(readAll(reader, 1), 2);
+    QCOMPARE(reader.failure(), Failure::CannotDecode);
 }
 
 QTEST_MAIN(tst_SteppedPictureReader)

@@ -352,6 +352,36 @@ struct NamedTiff
     QByteArray tiff;
 };
 
+// Blocks real cameras write that look like crafted ones at first sight: each has IFD 0
+// with an Orientation of 6 and the EXIF IFD with the DateTimeOriginal 2021:06:05 07:08:09.
+inline QList<NamedTiff> cameraShapeTiffs()
+{
+    const QByteArray date("2021:06:05 07:08:09\0", 20);
+    auto withText = [](QByteArray tiff, quint32 at, const QByteArray &text) { return tiff.replace(qsizetype(at), text.size(), text); };
+    // A GPS pointer of count 0 at the EXIF IFD: IFD 0 at 8 (3 entries), EXIF IFD at 50.
+    const QByteArray gpsAtExif = withText(
+        rawTiff(88, {{8, {RawEntry{kOrientation, Short, 1, 6}, pointer(kExifPointer, 50), RawEntry{kGpsPointer, Long, 0, 50}}},
+                     {50, {RawEntry{kDateTimeOriginal, Ascii, 20, 68}}}}),
+        68, date);
+    // The Interoperability pointer of the EXIF IFD back at IFD 0: IFD 0 at 8, EXIF at 38.
+    const QByteArray interopAtIfd0 = withText(
+        rawTiff(88, {{8, {RawEntry{kOrientation, Short, 1, 6}, pointer(kExifPointer, 38)}},
+                     {38, {RawEntry{kDateTimeOriginal, Ascii, 20, 68}, pointer(kInteropPointer, 8)}}}),
+        68, date);
+    // IFD 0's strings overlapping: four of 100 bytes in 120, the EXIF IFD after them.
+    QList<RawEntry> strings{RawEntry{kOrientation, Short, 1, 6}};
+    for (quint32 i = 0; i < 4; ++i)
+        strings.append(RawEntry{quint16(0x010D + i), Ascii, 100, 82 + 6 * i});
+    strings.append(pointer(kExifPointer, 202));
+    const QByteArray overlappingStrings = withText(
+        withText(rawTiff(240, {{8, strings}, {202, {RawEntry{kDateTimeOriginal, Ascii, 20, 220}}}}), 82,
+                 QByteArray(120, 'c')),
+        220, date);
+    return {{"gps-pointer-at-exif-ifd", gpsAtExif},
+            {"interop-pointer-at-ifd0", interopAtIfd0},
+            {"overlapping-strings", overlappingStrings}};
+}
+
 // The hostile set the benchmark times and the fuzzing corpus starts from.
 inline QList<NamedTiff> hostileTiffs()
 {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QString>
@@ -40,6 +41,36 @@ inline QByteArray encoded(const QImage &image, const char *format = "JPEG", int 
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, quality);
     return bytes;
+}
+
+// The same picture written as a progressive JPEG: several scans, each refining the last.
+inline QByteArray progressiveJpeg(const QImage &image, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// A progressive JPEG with its last scan (from its last SOS marker to its end-of-image
+// marker) repeated: each copy is a few bytes and makes a decoder go over the whole
+// picture once more. Empty when progressive holds no scan.
+inline QByteArray scanBomb(const QByteArray &progressive, int repeats)
+{
+    const qsizetype sos = progressive.lastIndexOf(QByteArray::fromHex("ffda"));
+    const qsizetype eoi = progressive.lastIndexOf(QByteArray::fromHex("ffd9"));
+    if (sos < 0 || eoi < sos)
+        return {};
+    const QByteArray scan = progressive.mid(sos, eoi - sos);
+    QByteArray bomb = progressive.left(eoi);
+    bomb.reserve(bomb.size() + scan.size() * repeats + 2);
+    for (int i = 0; i < repeats; ++i)
+        bomb += scan;
+    return bomb + QByteArray::fromHex("ffd9");
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)

@@ -129,6 +129,11 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
     QAction *refreshAction = addMenuEntry(fileMenu, tr("Refresh"), "refreshAction");
     refreshAction->setIcon(refreshIcon);
     connect(refreshAction, &QAction::triggered, this, &MainWindow::refresh);
+    fileMenu->addSeparator();
+    QAction *quitAction = addMenuEntry(fileMenu, tr("Quit"), "quitAction");
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setMenuRole(QAction::QuitRole);
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->setObjectName("editMenu");
@@ -149,6 +154,9 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
         addMenuEntry(editMenu, tr("Search and Replace..."), "searchReplaceAction");
     QAction *shiftAction = addMenuEntry(editMenu, tr("Shift Time Name..."), "shiftTimeNameAction");
     QAction *renameFileAction = addMenuEntry(editMenu, tr("Rename File..."), "renameFileAction");
+    // The desktop's key for renaming. The slideshow is a window of its own, so a
+    // user-defined command on F2 (or Ctrl+Q) keeps its key there.
+    renameFileAction->setShortcut(QKeySequence(Qt::Key_F2));
     editMenu->addSeparator();
     QAction *undoBatchAction = addMenuEntry(editMenu, tr("Undo last batch"), "undoBatchAction");
     undoBatchAction->setShortcut(QKeySequence::Undo);

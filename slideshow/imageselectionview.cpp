@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMutexLocker>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <vector>
@@ -75,6 +76,21 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     // Items that come on screen may need their thumbnails (again).
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (const ThumbnailItem *thumbnail = thumbnailItem(row(item)))
+            emit fileActivated(thumbnail->name());
+    });
+}
+
+void ImageSelectionView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (const ThumbnailItem *current = thumbnailItem(currentRow())) {
+            emit fileActivated(current->name());
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 ImageSelectionView::~ImageSelectionView()

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -268,6 +269,15 @@ void FileEditPage::connectOperations()
     connect(m_workList, &QListWidget::itemSelectionChanged, this, &FileEditPage::editFilesChanged);
     if (m_slideshowAction)
         connect(m_slideshowAction, &QAction::triggered, this, &FileEditPage::slideShow);
+    // Enter and a double-click open the slideshow on the item, as the toolbar does on the
+    // selection.
+    for (QListWidget *list : {m_unrenamedList, m_workList}) {
+        list->installEventFilter(this);
+        connect(list, &QListWidget::itemDoubleClicked, this,
+                [this, list](QListWidgetItem *item) { slideShowAt(fileOfItem(list, item)); });
+    }
+    connect(m_imageSelectionView, &ImageSelectionView::fileActivated, this, &FileEditPage::slideShowAt);
+    connect(m_firstAndLastView, &FirstAndLastImageView::fileActivated, this, &FileEditPage::slideShowAt);
     // Buttons act when the mouse button goes down, actions when triggered.
     const struct
     {
@@ -574,12 +584,39 @@ void FileEditPage::selectFile(const QString &name)
 
 void FileEditPage::slideShow()
 {
+    // An empty name starts the slideshow at the folder's first file.
+    slideShowAt(singleSelectedFile());
+}
+
+bool FileEditPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_unrenamedList || watched == m_workList)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *list = static_cast<QListWidget *>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list->currentItem()) {
+            slideShowAt(fileOfItem(list, list->currentItem()));
+            return true;
+        }
+    }
+    return QSplitter::eventFilter(watched, event);
+}
+
+QString FileEditPage::fileOfItem(const QListWidget *list, const QListWidgetItem *item) const
+{
+    if (!item)
+        return QString();
+    if (list == m_workList)
+        return item->text();
+    return item->data(Qt::UserRole).toStringList().value(0);
+}
+
+void FileEditPage::slideShowAt(const QString &name)
+{
     // The slideshow tells which file it showed last; the page selects it.
     if (SlideshowSession *session = SlideshowSession::instance())
         connect(session, &SlideshowSession::slideshowEnded, this, &FileEditPage::selectFile,
                 Qt::UniqueConnection);
-    // An empty name starts the slideshow at the folder's first file.
-    startSlideshow(m_folder.absolutePath(), singleSelectedFile(), screenIndexOf(this), m_mainWindow);
+    startSlideshow(m_folder.absolutePath(), name, screenIndexOf(this), m_mainWindow);
 }
 
 void FileEditPage::setUndoBatchAction(QAction *action)

@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class FileOperations;
 class FirstAndLastImageView;
@@ -109,6 +110,7 @@ private slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The constructor's steps: each pane is built and returned for the splitter.
@@ -118,6 +120,11 @@ private:
     QWidget *buildPreviewPane();
     void connectOperations();
     void setUpHelpMenus();
+
+    // Opens the slideshow on a file of the folder (empty: at its first file).
+    void slideShowAt(const QString &name);
+    // The file an item of either list stands for: a work file, or an unrenamed item's head.
+    QString fileOfItem(const QListWidget *list, const QListWidgetItem *item) const;
 
     void refreshLists(int mode);
     void shareRoomBetweenLists();

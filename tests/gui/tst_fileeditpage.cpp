@@ -5,11 +5,15 @@
 #include "core/batchjournal.h"
 #include "core/fileorder.h"
 #include "core/settings.h"
+#include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
+#include "slideshow/mediaelement.h"
+#include "slideshow/slideshow.h"
 #include "tests/support/exifwriter.h"
 #include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/widgetlookups.h"
 
@@ -204,6 +208,8 @@ private slots:
     void selectFile();
     void startFile_data();
     void startFile();
+    void slideshowOnItem_data();
+    void slideshowOnItem();
     void helpMenus_data();
     void helpMenus();
 
@@ -651,6 +657,72 @@ void tst_FileEditPage::startFile()
     PageFixture f(folder.path(), startFile);
     QCOMPARE(selectedTexts(f.unrenamed()), selected);
     QCOMPARE(f.slideshow.isEnabled(), !selected.isEmpty());
+}
+
+void tst_FileEditPage::slideshowOnItem_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("doubleClick"); // else Enter
+    QTest::addColumn<QString>("shown");
+    const QString b = QStringLiteral("b.jpg");
+    const QString work2 = QStringLiteral("2020.01.01-00.00.02.jpg");
+    QTest::newRow("unrenamed, Enter") << "unrenamedList" << false << b;
+    QTest::newRow("unrenamed, double-click") << "unrenamedList" << true << b;
+    QTest::newRow("work, Enter") << "workList" << false << work2;
+    QTest::newRow("work, double-click") << "workList" << true << work2;
+    QTest::newRow("thumbnail, Enter") << "imageSelectionView" << false << work2;
+    QTest::newRow("thumbnail, double-click") << "imageSelectionView" << true << work2;
+    QTest::newRow("first and last, Enter: the first")
+        << "firstAndLastView" << false << QStringLiteral("2020.01.01-00.00.01.jpg");
+    QTest::newRow("first and last, double-click on the last") << "firstAndLastView" << true << work2;
+}
+
+// Enter and a double-click open the slideshow on the item itself, also where the toolbar's
+// slideshow is disabled because two files are selected.
+void tst_FileEditPage::slideshowOnItem()
+{
+    QFETCH(QString, view);
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, shown);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg"})
+        QVERIFY(TestPictures::writeFile(folder.filePath(QLatin1String(name)),
+                                        TestPictures::encoded(TestPictures::gradient(64, 48))));
+    SlideshowSession session;
+    QWidget mainWindow;
+    PageFixture f(folder.path());
+    f.page->resize(1200, 600);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    QListWidget *list = view == QLatin1String("unrenamedList") ? f.unrenamed() : f.work();
+    selectAll(list);
+    QVERIFY(!f.slideshow.isEnabled());
+
+    QWidget *target = f.child(view);
+    QVERIFY(target);
+    if (auto *items = qobject_cast<QListWidget *>(target)) {
+        QTRY_COMPARE(items->count(), 2);
+        items->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        if (doubleClick) {
+            // As the system delivers one: a click, then the double-click.
+            const QPoint at = items->visualItemRect(items->item(1)).center();
+            QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(items->viewport(), Qt::LeftButton, {}, at);
+        } else
+            QTest::keyClick(items, Qt::Key_Return);
+    } else if (doubleClick) {
+        auto *last = target->findChild<QLabel *>(QStringLiteral("lastImageLabel"));
+        QTRY_VERIFY(last->isVisible());
+        QTest::mouseDClick(target, Qt::LeftButton, {}, last->geometry().center());
+    } else {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    QVERIFY(isSlideshowRunning());
+    const MediaElement *element = currentMediaElement();
+    QVERIFY(element);
+    QCOMPARE(QFileInfo(element->fileInfo()).fileName(), shown);
+    stopSlideshow();
 }
 
 void tst_FileEditPage::helpMenus_data()

@@ -2,15 +2,21 @@
 // about box, the main GUI settings and changing the folder.
 #include "app/mainwindow.h"
 
+#include "commands/slideshowexecute.h"
+
 #include "common/helppage.h"
 #include "core/appdir.h"
 #include "core/settings.h"
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
+#include "slideshow/slideshow.h"
+#include "slideshow/fullscreenwindow.h"
 #include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/widgetlookups.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -20,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +89,8 @@ private slots:
     void statusBar_data();
     void statusBar();
     void statusBarLongFolder();
+    void desktopKeys();
+    void commandKeepsItsKeyInSlideshow();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -132,13 +141,12 @@ void tst_MainWindow::window()
         titles << menu->text();
     QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Settings", "&Help"}));
 
-    // No entry has a keyboard shortcut but the undo of the last batch, with the usual one.
-    for (const QAction *action : window->findChildren<QAction *>()) {
-        if (action->objectName() == QLatin1String("undoBatchAction"))
-            QCOMPARE(action->shortcut(), QKeySequence(QKeySequence::Undo));
-        else
-            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-    }
+    // The desktop's usual keys for undo, rename and quit; no other entry has one.
+    const QHash<QString, QKeySequence> keys{{"undoBatchAction", QKeySequence(QKeySequence::Undo)},
+                                            {"renameFileAction", QKeySequence(Qt::Key_F2)},
+                                            {"quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    for (const QAction *action : window->findChildren<QAction *>())
+        QCOMPARE(action->shortcut(), keys.value(action->objectName()));
 }
 
 void tst_MainWindow::menus_data()
@@ -146,7 +154,7 @@ void tst_MainWindow::menus_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
 
-    QTest::newRow("File") << "fileMenu" << QStringList{"Change Dir...", "Refresh"};
+    QTest::newRow("File") << "fileMenu" << QStringList{"Change Dir...", "Refresh", "-", "Quit"};
     QTest::newRow("Edit") << "editMenu"
                           << QStringList{"Rename to Date Format - File Date Modified...",
                                          "Rename to Date Format - EXIF Date Picture Taken...",
@@ -538,6 +546,76 @@ void tst_MainWindow::statusBarLongFolder()
     QTRY_VERIFY(folderLabel->width() < narrowest && folderLabel->text().size() < path.size());
     QVERIFY(folderLabel->text().endsWith(QString(40, u'f')));
     QCOMPARE(folderLabel->toolTip(), "Folder: " + QDir::toNativeSeparators(path));
+}
+
+// F2 renames the selected work file and Ctrl+Q quits, from anywhere in the window.
+void tst_MainWindow::desktopKeys()
+{
+    const QString name = QStringLiteral("2020.01.01-00.00.01.jpg");
+    QVERIFY(m_folder->add(name));
+    const auto window = makeWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->page()->selectFile(name);
+
+    QString title;
+    QString text;
+    ModalDriver driver({[&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        if (auto *field = dialog->findChild<QLineEdit *>())
+            text = field->text();
+        clickButton(dialog, "cancelButton");
+    }});
+    QTest::keyClick(window->findChild<QListWidget *>(QStringLiteral("workList")), Qt::Key_F2);
+    QVERIFY(driver.finished());
+    QCOMPARE(title, QStringLiteral("Rename File"));
+    QCOMPARE(text, name);
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
+}
+
+namespace {
+QStringList commandRuns;
+int recordCommand(const QString &program, const QStringList &)
+{
+    commandRuns << program;
+    return 0;
+}
+} // namespace
+
+// A user-defined command on one of the window's keys keeps it while the slideshow runs:
+// the slideshow is a window of its own, and the main window is disabled meanwhile.
+void tst_MainWindow::commandKeepsItsKeyInSlideshow()
+{
+    addUserDefinedCommand(QStringLiteral("Tag"), QStringLiteral("F2"), QStringLiteral("/bin/tag"), {});
+    addUserDefinedCommand(QStringLiteral("Mail"), QStringLiteral("Ctrl+Q"), QStringLiteral("/bin/mail"), {});
+    QVERIFY(TestPictures::writeFile(m_folder->filePath("a.jpg"), TestPictures::encoded(TestPictures::gradient(64, 48))));
+    commandRuns.clear();
+    setProgramRunnerForTesting(recordCommand);
+    SlideshowSession session;
+    const auto window = makeWindow();
+    window->page()->selectFile(QStringLiteral("a.jpg"));
+    QStringList dialogs; // none may come up: no rename, no question
+    ModalDriver driver({[&](QWidget *dialog) {
+        dialogs << dialog->windowTitle();
+        clickButton(dialog, "cancelButton");
+    }});
+    child(window.get(), "slideshowAction")->trigger();
+    QVERIFY(isSlideshowRunning());
+    // Commands run on a picture that is on the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(slideshowWindow()->surface()->hasPicture(), 20000);
+    QTest::keyClick(slideshowWindow(), Qt::Key_F2);
+    QTest::keyClick(slideshowWindow(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(commandRuns, (QStringList{"/bin/tag", "/bin/mail"}));
+    QVERIFY(isSlideshowRunning());
+    QCOMPARE(dialogs, QStringList());
+    stopSlideshow();
+    setProgramRunnerForTesting(nullptr);
+    QVERIFY(window->isVisible()); // not quit
+    window->close();
 }
 
 QTEST_MAIN(tst_MainWindow)

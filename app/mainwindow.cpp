@@ -137,6 +137,8 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
 
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->setObjectName("editMenu");
+    // A greyed entry tells why on hover; the page sets the reasons.
+    editMenu->setToolTipsVisible(true);
     QAction *renameByFileDateAction = addMenuEntry(
         editMenu, tr("Rename to Date Format - File Date Modified..."), "renameByFileDateAction");
     QAction *renameByExifDateAction = addMenuEntry(

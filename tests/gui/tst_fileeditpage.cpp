@@ -204,6 +204,8 @@ private slots:
     void panesMovedByUserStay();
     void selectionRules_data();
     void selectionRules();
+    void disabledSaysWhy_data();
+    void disabledSaysWhy();
     void selectFile_data();
     void selectFile();
     void startFile_data();
@@ -637,6 +639,77 @@ void tst_FileEditPage::selectFile()
     // The handlers ran as for a user's selection.
     QCOMPARE(f.slideshow.isEnabled(), unrenamed.size() + work.size() == 1);
     QCOMPARE(f.thumbnails()->count(), unrenamed.size() + work.size());
+}
+
+void tst_FileEditPage::disabledSaysWhy_data()
+{
+    using L = QStringList;
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<L>("unrenamed"); // heads selected there
+    QTest::addColumn<L>("work");      // selected there
+    QTest::addColumn<L>("why");       // "control: tip" of every disabled control, in order
+
+    const QString selectUnrenamed = "Select files in \"Unrenamed files\" to rename them to their date.";
+    const QString selectWork = "Select files in \"Work files (named by date)\" to edit their names.";
+    QTest::newRow("nothing selected")
+        << 0 << L{} << L{}
+        << L{"dateModified: " + selectUnrenamed, "datePictureTaken: " + selectUnrenamed, "append: " + selectWork,
+             "searchReplace: " + selectWork, "shift: " + selectWork, "renameFile: Select one file to rename it.",
+             "slideshow: Select a file to start the slideshow on it."};
+    QTest::newRow("a lone sound")
+        << 0 << L{"w.wav"} << L{}
+        << L{"datePictureTaken: w.wav has no capture date to read.", "append: " + selectWork,
+             "searchReplace: " + selectWork, "shift: " + selectWork};
+    QTest::newRow("the first head without a reader is named")
+        << 0 << L{"a.jpg", "b.png", "w.wav"} << L{}
+        << L{"datePictureTaken: b.png has no capture date to read.", "append: " + selectWork,
+             "searchReplace: " + selectWork, "shift: " + selectWork,
+             "renameFile: Rename File renames one file; 3 files are selected.",
+             "slideshow: 3 files are selected: select one to start the slideshow on it, or double-click a file."};
+    QTest::newRow("a group")
+        << 1 << L{"a.jpg"} << L{}
+        << L{"append: " + selectWork, "searchReplace: " + selectWork, "shift: " + selectWork,
+             "renameFile: Grouped files are renamed together: choose \"No Grouping\" to rename a.jpg alone."};
+    QTest::newRow("two work files")
+        << 0 << L{} << L{"2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg"}
+        << L{"dateModified: " + selectUnrenamed, "datePictureTaken: " + selectUnrenamed,
+             "renameFile: Rename File renames one file; 2 files are selected.",
+             "slideshow: 2 files are selected: select one to start the slideshow on it, or double-click a file."};
+}
+
+// A disabled control tells why, in its tooltip and status tip; an enabled one has its usual tip.
+void tst_FileEditPage::disabledSaysWhy()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, unrenamed);
+    QFETCH(QStringList, work);
+    QFETCH(QStringList, why);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "a.wav", "b.png", "w.wav", "2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg"})
+        QVERIFY(folder.add(QLatin1String(name)));
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+    selectHeads(f.unrenamed(), unrenamed);
+    for (int row = 0; row < f.work()->count(); ++row)
+        f.work()->item(row)->setSelected(work.contains(f.work()->item(row)->text()));
+
+    QStringList got;
+    for (const auto &[name, button, action] : f.controls()) {
+        if (action->isEnabled()) {
+            QCOMPARE(action->statusTip(), QString());
+            QCOMPARE(action->toolTip(), action->iconText()); // the usual tip
+            if (button)
+                QCOMPARE(button->toolTip(), QString());
+            continue;
+        }
+        got << name + QStringLiteral(": ") + action->statusTip();
+        QCOMPARE(action->toolTip(), action->statusTip());
+        if (button) {
+            QCOMPARE(button->toolTip(), action->statusTip());
+            QCOMPARE(button->statusTip(), action->statusTip());
+        }
+    }
+    QCOMPARE(got, why);
 }
 
 void tst_FileEditPage::startFile_data()

@@ -13,12 +13,15 @@
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -239,6 +242,29 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
     // The page tells of every rebuild (a new folder included) and selection change.
     connect(m_page, &FileEditPage::listCountsChanged, this, &MainWindow::showListCounts);
     showListCounts();
+    applyStartSize();
+}
+
+void MainWindow::applyStartSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize size = readMainWindowSize();
+    if (!size.isValid())
+        size = available.size() * 2 / 3;
+    // A size left on a larger screen (or typed into the store) still fits this one.
+    size = size.boundedTo(available.size()).expandedTo(minimumSizeHint().boundedTo(available.size()));
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A maximized or full-screen window keeps the size it would go back to.
+    writeMainWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    QMainWindow::closeEvent(event);
 }
 
 MainWindow::~MainWindow() = default;

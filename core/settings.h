@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,12 @@ void resetFirstAndLastImageSize();
 bool hasFirstAndLastImageSize();
 // The stored first-and-last size held within minFirstAndLastImageSize..maxFirstAndLastImageSize.
 int readBoundedFirstAndLastImageSize();
+
+// "mainGui/windowSize": the main window's size as the user left it. Absent, or not a
+// size of at least 1 by 1 (a hand-edited store), it reads as an invalid size: the window
+// then takes its first-time size.
+QSize readMainWindowSize();
+void writeMainWindowSize(const QSize &size);
 
 // The full pattern list: the built-in pattern, then the stored ones.
 QStringList readDatePatterns();

@@ -26,6 +26,8 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -90,6 +93,9 @@ private slots:
     void statusBar();
     void statusBarLongFolder();
     void desktopKeys();
+    void startSize_data();
+    void startSize();
+    void sizeLeftIsKept();
     void commandKeepsItsKeyInSlideshow();
 
 private:
@@ -548,6 +554,49 @@ void tst_MainWindow::statusBarLongFolder()
     QCOMPARE(folderLabel->toolTip(), "Folder: " + QDir::toNativeSeparators(path));
 }
 
+void tst_MainWindow::startSize_data()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("first start: two thirds of the screen") << QVariant() << screen * 2 / 3;
+    QTest::newRow("as left") << QVariant(QSize(1200, 640)) << QSize(1200, 640);
+    QTest::newRow("left on a larger screen") << QVariant(QSize(99999, 99999)) << screen;
+    QTest::newRow("hand-edited: not a size") << QVariant(QStringLiteral("banana")) << screen * 2 / 3;
+    QTest::newRow("hand-edited: empty size") << QVariant(QSize(0, 0)) << screen * 2 / 3;
+    QTest::newRow("hand-edited: negative") << QVariant(QSize(-5, 400)) << screen * 2 / 3;
+}
+
+void tst_MainWindow::startSize()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QSize, size);
+    if (stored.isValid())
+        settingsStore().setValue(QStringLiteral("mainGui/windowSize"), stored);
+    const auto window = makeWindow();
+    QCOMPARE(window->size(), size);
+    // Centred on the screen it opens on.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(window->geometry().center().x() - available.center().x()) <= 1);
+    window->hide();
+}
+
+// The size the user leaves the window at is the one it opens at next time.
+void tst_MainWindow::sizeLeftIsKept()
+{
+    {
+        const auto window = makeWindow();
+        window->resize(1300, 700);
+        QVERIFY(window->close());
+    }
+    QCOMPARE(readMainWindowSize(), QSize(1300, 700));
+    {
+        const auto window = makeWindow();
+        QCOMPARE(window->size(), QSize(1300, 700));
+        window->close();
+    }
+}
+
 // F2 renames the selected work file and Ctrl+Q quits, from anywhere in the window.
 void tst_MainWindow::desktopKeys()
 {
@@ -618,5 +667,21 @@ void tst_MainWindow::commandKeepsItsKeyInSlideshow()
     window->close();
 }
 
-QTEST_MAIN(tst_MainWindow)
+// The window's size follows the screen; the offscreen platform's default screen (800 by
+// 800) is narrower than the window's own smallest width, so these tests get a desktop's.
+int main(int argc, char **argv)
+{
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/kestrune-screens-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_MainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

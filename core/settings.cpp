@@ -21,6 +21,7 @@ const QString hideStartMessageKey = QStringLiteral("hideStartMessage");
 const QString imageIconSizeKey = QStringLiteral("mainGui/imageIconSize");
 const QString firstAndLastImageSizeKey = QStringLiteral("mainGui/firstAndLastImageSize");
 const QString mainWindowSizeKey = QStringLiteral("mainGui/windowSize");
+const QString slideshowAdvanceSecondsKey = QStringLiteral("slideshow/advanceSeconds");
 const QString datePatternGroup = QStringLiteral("datePattern");
 const QString selectedIndexKey = QStringLiteral("datePattern/selectedIndex");
 const QString commandGroup = QStringLiteral("slideshowUserDefinedCommand");
@@ -227,6 +228,20 @@ QSize readMainWindowSize()
 void writeMainWindowSize(const QSize &size)
 {
     settingsStore().setValue(mainWindowSizeKey, size);
+}
+
+int readSlideshowAdvanceSeconds()
+{
+    bool isNumber = false;
+    const int seconds = settingsStore().value(slideshowAdvanceSecondsKey).toInt(&isNumber);
+    if (!isNumber)
+        return 5;
+    return qBound(minSlideshowAdvanceSeconds, seconds, maxSlideshowAdvanceSeconds);
+}
+
+void writeSlideshowAdvanceSeconds(int seconds)
+{
+    settingsStore().setValue(slideshowAdvanceSecondsKey, seconds);
 }
 
 int readFirstAndLastImageSize()

@@ -1,4 +1,5 @@
 // Capture dates of raw and TIFF files, HEIF pictures and videos, found by their content.
+#include "core/avformatlibrary.h"
 #include "core/capturedate.h"
 #include "tests/support/exifwriter.h"
 #include "tests/support/localzone.h"
@@ -98,6 +99,7 @@ private slots:
     void clockTimeVideos();
     void cameraSamples_data();
     void cameraSamples();
+    void avformatLoadedOnDemand();
     void readerByName_data();
     void readerByName();
 
@@ -398,6 +400,26 @@ void tst_MediaDates::cameraSamples()
     TempFolder folder;
     QVERIFY(folder.copyIn(QStringLiteral(KESTRUNE_SAMPLES_DIR "/media/") + name));
     QCOMPARE(captureDateText(folder.filePath(name)), date);
+}
+
+// libavformat is loaded by its versioned name when first needed; a missing library (or
+// one without a function) gives no functions at all, so no half-resolved set is ever called.
+void tst_MediaDates::avformatLoadedOnDemand()
+{
+    QCOMPARE(QByteArray(avformatSoname()), QByteArray("libavformat.so.") + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR));
+    AvformatLibrary library;
+    QVERIFY(!loadAvformatLibrary("libavformat.so.0.not-installed", avutilSoname(), library));
+    QVERIFY(!loadAvformatLibrary(avformatSoname(), "libavutil.so.0.not-installed", library));
+    // libavutil lacks libavformat's functions.
+    QVERIFY(!loadAvformatLibrary(avutilSoname(), avutilSoname(), library));
+    QVERIFY(!library.openInput && !library.dictGet && !library.logSetLevel);
+    QVERIFY(loadAvformatLibrary(avformatSoname(), avutilSoname(), library));
+    QVERIFY(library.logSetLevel && library.findInputFormat && library.malloc && library.free && library.freep
+            && library.dictSet && library.dictGet && library.dictFree && library.ioAllocContext
+            && library.ioContextFree && library.allocContext && library.openInput && library.closeInput);
+    QVERIFY(library.findInputFormat("mov"));
+    QVERIFY(avformatLibrary());
+    QCOMPARE(avformatLibrary(), avformatLibrary());
 }
 
 void tst_MediaDates::readerByName_data()

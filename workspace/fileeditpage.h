@@ -48,13 +48,14 @@ public:
     void reloadImageIconSize();
     void selectFile(const QString &name);
 
-    // The batch transaction: checks, previews ("Rename files"), renames in two phases,
-    // rebuilds the lists and reports files that did not get their new names. True when
-    // the user confirmed and the batch ran.
+    // The batch transaction: checks, previews ("Rename files", where rows can be unticked),
+    // renames the ticked rows in two phases, rebuilds the lists and reports files that did
+    // not get their new names. True when the user confirmed and the batch ran.
     // notes, when given, are shown after the new names in the preview (never part of them).
     bool renameFiles(const QStringList &oldNames, const QStringList &newNames,
                      const QStringList &notes = {});
-    // A planned batch through renameFiles. Names the plan left out are told first; when it
+    // A planned batch through renameFiles; unticking a row of a rename to date letters the
+    // rest of its date again. Names the plan left out are told first; when it
     // left out every name, nothing more happens. A plan that leaves out nothing runs even
     // when empty, so the user sees that no name qualified. True when the batch ran.
     bool renameByPlan(const RenamePlan &plan);

@@ -234,6 +234,7 @@ private slots:
     void recoveryOnOpen();
     void undoLastBatch_data();
     void undoLastBatch();
+    void undoTickedRowsOnly();
     void captureDateEnabling_data();
     void captureDateEnabling();
     void renameByCaptureDates();
@@ -1407,6 +1408,38 @@ void tst_FileEditPage::undoLastBatch()
     QCOMPARE(preview, QStringList{"f.jpg -> e.jpg"});
     QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "e.jpg"}));
     QVERIFY(!undo.isEnabled()); // nothing is left to undo
+}
+
+// A row unticked in the undo's preview keeps its new name and stays to be undone.
+void tst_FileEditPage::undoTickedRowsOnly()
+{
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        QVERIFY(folder.add(QLatin1String(name), {}, name));
+    PageFixture f(folder.path());
+    QAction undo;
+    f.page->setUndoBatchAction(&undo);
+    QStringList preview;
+    runWithDialogs([&] { f.page->renameFiles({"a.jpg", "b.jpg", "c.jpg"}, {"x.jpg", "y.jpg", "z.jpg"}); },
+                   {answerPreview(preview, "okButton")});
+    QCOMPARE(folder.names(), (QStringList{"x.jpg", "y.jpg", "z.jpg"}));
+
+    const DialogRun run = runWithDialogs([&] { f.page->undoLastBatch(); }, {[&](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("previewList"));
+        list->item(1)->setCheckState(Qt::Unchecked);
+        preview = texts(list);
+        clickButton(dialog, "okButton");
+    }});
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(preview, (QStringList{"x.jpg -> a.jpg", "y.jpg  (keeps its name)", "z.jpg -> c.jpg"}));
+    QCOMPARE(folder.names(), (QStringList{"a.jpg", "c.jpg", "y.jpg"}));
+    QVERIFY(undo.isEnabled());
+
+    runWithDialogs([&] { f.page->undoLastBatch(); }, {answerPreview(preview, "okButton")});
+    QCOMPARE(preview, QStringList{"y.jpg -> b.jpg"});
+    QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    QCOMPARE(folder.contents("b.jpg"), QByteArray("b.jpg"));
+    QVERIFY(!undo.isEnabled());
 }
 
 void tst_FileEditPage::captureDateEnabling_data()

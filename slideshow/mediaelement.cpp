@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString nameOf(const QString &path)
@@ -59,8 +61,14 @@ MediaElement *createMediaElement(const QStringList &files, int index, bool withC
 
 int playMedia(const QString &path, bool isVideo)
 {
-    if (FullScreenWindow *window = slideshowWindow())
-        window->hide();
+    FullScreenWindow *window = slideshowWindow();
+    if (window && isVideo) {
+        // The video is drawn inside the slideshow's own window, over the picture that was
+        // shown; the window stays, so nothing of the desktop shows between two files.
+        setVideoHost(window);
+        window->clearPicture();
+        window->present();
+    }
     const QRect area = screenGeometryAt(slideshowScreen());
     return Play(playerCallback, path, area.x(), area.y(), area.width(), area.height(), isVideo);
 }
@@ -74,9 +82,10 @@ int playerCallback(int request)
     switch (request) {
     case 0:
         // A video that ended (or could not be played) at the last file would be played
-        // again and again: the slideshow's window comes back instead, empty, for the user
-        // to go back, play it again or stop.
-        if (isLastFileCurrent()) {
+        // again and again: the slideshow's window stays, empty, for the user to go back,
+        // play it again or stop. Page Down in a video that still plays there is the key
+        // at the last file, which leaves the file shown, as for a picture.
+        if (isLastFileCurrent() && GetPlayStatus() == 0) {
             if (FullScreenWindow *window = slideshowWindow())
                 window->showEmpty();
         } else {
@@ -142,10 +151,25 @@ QString AudioElement::fileInfo() const
 
 VideoElement::VideoElement(const QString &file) : m_file(file) {}
 
+VideoElement::~VideoElement()
+{
+    VideoElement::deactivate();
+}
+
 bool VideoElement::activate()
 {
-    playMedia(m_file, true);
+    // Shown again while it plays (Page Down at the last file, Page Up at the first): it
+    // plays on. Once it has ended, showing it again plays it again.
+    if (m_played && GetPlayStatus() != 0)
+        return true;
+    m_played = playMedia(m_file, true) == 0;
     return true;
+}
+
+void VideoElement::deactivate()
+{
+    if (std::exchange(m_played, false))
+        StopVideo(m_file);
 }
 
 QString VideoElement::fileInfo() const

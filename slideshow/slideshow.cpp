@@ -7,12 +7,14 @@
 #include "core/folderlisting.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
+#include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
 #include "slideshow/imageelement.h"
 #include "slideshow/mediaelement.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -39,7 +41,11 @@ protected:
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
                     // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind.
+                    // alone would leave it behind; and present() raises a window only as
+                    // it appears, while a Wayland client raises none of its windows: there
+                    // the window appears anew, over the main one.
+                    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                        window->hide();
                     window->present();
                     window->raise();
                     window->activateWindow();
@@ -141,6 +147,8 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     if (!s || s->running)
         return;
     s->running = true;
+    // A sound the last slideshow left loaded (Escape pauses it) is not this one's to offer.
+    StopPlayback();
     s->screen = screen;
     s->mainWindow = mainWindow;
     if (mainWindow)
@@ -207,6 +215,18 @@ void skipFailedElement(const MediaElement *element)
     move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
     if (!shown)
         stopSlideshow();
+}
+
+void showFirstElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.first(); });
+}
+
+void showLastElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.last(); });
 }
 
 void stopSlideshow()

@@ -55,6 +55,10 @@ void showPreviousElement();
 // shown. Nothing when the element is no longer current. Call it from the event loop, not
 // from inside the element's own work: the move may delete the element.
 void skipFailedElement(const MediaElement *element);
+// The first (last) file that can be shown, skipping those that cannot towards the current
+// one; on that file already, it is shown again.
+void showFirstElement();
+void showLastElement();
 // Deletes the elements, hides the window, enables the main window and tells the
 // workspace the file that was current. Playback the player still performs goes on.
 void stopSlideshow();

@@ -152,6 +152,7 @@ private:
                 m_current->activate();
             return;
         }
+        m_direction = direction;
         const int from = m_index;
         m_direction = direction;
         if (m_current)

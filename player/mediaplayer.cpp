@@ -151,6 +151,7 @@ public:
     void togglePause();
     void stopVideo(const QString &path);
     void stop();
+    void prepare();
 
     // From the surfaces.
     void surfaceKey(int request);
@@ -186,6 +187,7 @@ private:
     bool load(PlayerCallback callback, const QString &path, const QByteArray &bytes, bool isVideo);
     void makeSurface();
     void showSurface(const QRect &rectangle, const QString &path);
+    void placeSurface(QWidget *host);
     void hideSurface();
     void soundOnly();
 
@@ -196,6 +198,7 @@ private:
     bool m_glSurface = false;          // m_surface draws the frames through OpenGL
     bool m_surfaceReady = false;       // and its libmpv render context is made
     bool m_soundOnly = false;          // no OpenGL: videos play their sound only
+    bool m_preparing = false;          // the surface is up, unseen, only to get ready
     std::unique_ptr<VideoWindow> m_window; // the surface's host when none was set
     Entry m_current;
     std::optional<Pending> m_pending;
@@ -240,6 +243,13 @@ public:
             if (std::exchange(m_drewFrame, false))
                 m_player.frameShown();
         });
+    }
+
+    // Frames drawn from now on are the new file's: one libmpv had before is not.
+    void forgetFrame()
+    {
+        m_frameWaiting = false;
+        m_drewFrame = false;
     }
 
     ~GlSurface() override
@@ -427,6 +437,9 @@ bool MediaPlayer::start()
         // pausing and the status behave as they do with sound.
         {"audio-fallback-to-null", "yes"},
         {"idle", "yes"},
+        // The video output stays between files, and with it the renderer's compiled
+        // shaders: a software OpenGL takes a tenth of a second to make them again.
+        {"force-window", s_videoOutput.isEmpty() ? "yes" : ""},
         {"keep-open", "no"},
         // Keys belong to Qt; libmpv binds none.
         {"input-default-bindings", "no"},
@@ -540,6 +553,23 @@ void MediaPlayer::stop()
     hideSurface();
 }
 
+void MediaPlayer::prepare()
+{
+    QWidget *host = s_host.data();
+    if (!host || !host->isVisible())
+        return;
+    makeSurface();
+    if (!m_glSurface || m_surfaceReady || m_surface->isVisible())
+        return;
+    // OpenGL and libmpv's renderer start once the surface is on a window that shows: one
+    // pixel of it, under the host's own children.
+    placeSurface(host);
+    m_surface->setGeometry(0, 0, 1, 1);
+    m_surface->lower();
+    m_surface->show();
+    m_preparing = true;
+}
+
 void MediaPlayer::surfaceKey(int request)
 {
     const PlayerCallback callback = m_pending ? m_pending->callback : m_current.isVideo ? m_current.callback : nullptr;
@@ -550,6 +580,8 @@ void MediaPlayer::surfaceKey(int request)
 void MediaPlayer::surfaceReady()
 {
     m_surfaceReady = true;
+    if (std::exchange(m_preparing, false) && !m_pending && !m_current.isVideo)
+        m_surface->hide();
     if (!m_pending)
         return;
     const Pending pending = *std::exchange(m_pending, std::nullopt);
@@ -631,18 +663,24 @@ void MediaPlayer::showSurface(const QRect &rectangle, const QString &path)
         host = m_window.get();
         m_window->showOn(rectangle);
     }
-    if (m_surface->parentWidget() != host) {
-        if (QWidget *old = m_surface->parentWidget())
-            old->removeEventFilter(this);
-        m_surface->setParent(host);
-        host->installEventFilter(this);
-    }
+    placeSurface(host);
+    m_preparing = false;
     if (auto *names = dynamic_cast<NameSurface *>(m_surface.data()))
         names->setTexts(nameOf(path), QString());
     m_surface->setGeometry(host->rect());
     m_surface->show();
     m_surface->raise();
     m_surface->setFocus();
+}
+
+void MediaPlayer::placeSurface(QWidget *host)
+{
+    if (m_surface->parentWidget() == host)
+        return;
+    if (QWidget *old = m_surface->parentWidget())
+        old->removeEventFilter(this);
+    m_surface->setParent(host);
+    host->installEventFilter(this);
 }
 
 void MediaPlayer::hideSurface()
@@ -661,7 +699,7 @@ void MediaPlayer::hideSurface()
 
 bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && m_surface && watched == m_surface->parentWidget())
+    if (event->type() == QEvent::Resize && m_surface && !m_preparing && watched == m_surface->parentWidget())
         m_surface->setGeometry(m_surface->parentWidget()->rect());
     return false;
 }
@@ -701,6 +739,8 @@ void MediaPlayer::drainEvents()
             m_lib.mpv_free(path);
             if (m_current.isVideo && m_startingId == m_current.id) {
                 m_awaitingFrame = true;
+                if (auto *gl = dynamic_cast<GlSurface *>(m_surface.data()))
+                    gl->forgetFrame();
                 if (auto *names = dynamic_cast<NameSurface *>(m_surface.data())) {
                     names->setTexts(nameOf(m_current.path),
                                     m_soundOnly ? QCoreApplication::translate(
@@ -805,6 +845,14 @@ void StopPlayback()
 {
     if (MediaPlayer *player = sessionPlayer(false))
         player->stop();
+}
+
+void PrepareVideo()
+{
+    // Quietly: a missing libmpv is told when a file is played.
+    if (s_session && s_host && loadMpv())
+        if (MediaPlayer *player = sessionPlayer(true))
+            player->prepare();
 }
 
 void setVideoHost(QWidget *host)

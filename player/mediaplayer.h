@@ -44,6 +44,12 @@ void StopVideo(const QString &path);
 // Stops and unloads whatever is loaded: GetPlayStatus() is 0 after.
 void StopPlayback();
 
+// Readies what a video needs before one plays: loads and starts libmpv and readies the
+// video surface in the host, unseen, so that the first video starts as quickly as later
+// ones. Does nothing without a session or a host, or once ready; where libmpv is missing
+// it says nothing (Play does).
+void PrepareVideo();
+
 // The widget videos are drawn in, usually the slideshow's window: while a video plays the
 // player's surface covers the whole of it, above its children, and takes the keyboard.
 // The host is not owned; null (the default) gives videos a window of their own.

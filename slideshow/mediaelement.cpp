@@ -134,11 +134,9 @@ bool AudioElement::activate()
     }
     // A sound without a picture to go with (the last file, one reached backwards, a
     // folder of voice memos) plays on a black screen that names it. The window must be
-    // up whatever came before: after a video it is hidden, and with the main window
-    // disabled nothing would answer a key any more. Played straight through the player,
-    // since playMedia hides the window, which would only flicker here.
-    const QRect area = screenGeometryAt(slideshowScreen());
-    Play(playerCallback, m_file, area.x(), area.y(), area.width(), area.height(), false);
+    // up whatever came before: with the main window disabled nothing else would answer a
+    // key.
+    playMedia(m_file, false);
     if (FullScreenWindow *window = slideshowWindow())
         window->showSound(nameOf(m_file));
     return true;
@@ -149,7 +147,15 @@ QString AudioElement::fileInfo() const
     return m_file;
 }
 
-VideoElement::VideoElement(const QString &file) : m_file(file) {}
+VideoElement::VideoElement(const QString &file) : m_file(file)
+{
+    // Made ahead as the next or previous file: the player readies itself in the window
+    // meanwhile, once the file shown now is up, so that the key finds it ready.
+    if (FullScreenWindow *window = slideshowWindow()) {
+        setVideoHost(window);
+        QTimer::singleShot(0, this, [] { PrepareVideo(); });
+    }
+}
 
 VideoElement::~VideoElement()
 {

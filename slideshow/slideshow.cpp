@@ -3,8 +3,12 @@
 
 #include "commands/slideshowexecute.h"
 #include "common/screens.h"
+#include "core/camerainfo.h"
+#include "core/capturedate.h"
+#include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
+#include "core/settings.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
 #include "player/mediaplayer.h"
@@ -18,6 +22,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,9 +47,8 @@ protected:
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
                     // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind; and present() raises a window only as
-                    // it appears, while a Wayland client raises none of its windows: there
-                    // the window appears anew, over the main one.
+                    // alone would leave it behind; and a Wayland client raises none of its
+                    // windows: there the window appears anew, over the main one.
                     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                         window->hide();
                     window->present();
@@ -76,6 +81,21 @@ QStringList collectNames(const QString &folderPath)
     return names;
 }
 
+// Why the slideshow ended as it began, or had nothing left to show, once, over the main
+// window (alone while that is not shown yet, as at a start from the command line).
+void tellNotShown(const QString &why, QWidget *mainWindow)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
+                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
+    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
+    box.exec();
+}
+
+QString pictureNotRead(const QString &name)
+{
+    return QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(name);
+}
+
 } // namespace
 
 struct SlideshowSession::State
@@ -88,6 +108,13 @@ struct SlideshowSession::State
     QPointer<QWidget> mainWindow;
     std::unique_ptr<FullScreenWindow> window;
     QPointer<QObject> frontAfterShow; // while the main window has not been shown yet
+    // The information overlay's lines of the picture last asked about, read once for it.
+    QString informationPath;
+    QSize informationSize;
+    QStringList informationLines;
+    // The automatic advance: on while the user wants it, the timer armed for the file shown.
+    bool advancing = false;
+    std::unique_ptr<QTimer> advanceTimer;
     // Moves in progress: an element being shown may wait in an event loop of its own (a
     // message box), where the player's callback could otherwise delete it under its feet.
     int movesInProgress = 0;
@@ -117,6 +144,9 @@ void move(SlideshowSession::State *s, F f)
     ++s->movesInProgress;
     f();
     --s->movesInProgress;
+    // Every file, however it was reached, has its full time.
+    if (s->movesInProgress == 0 && s->advancing && s->running)
+        s->advanceTimer->start(readSlideshowAdvanceSeconds() * 1000);
 }
 
 } // namespace
@@ -125,6 +155,9 @@ SlideshowSession::SlideshowSession() : m_state(std::make_unique<State>())
 {
     Q_ASSERT(!currentSession);
     currentSession = this;
+    m_state->advanceTimer = std::make_unique<QTimer>();
+    m_state->advanceTimer->setSingleShot(true);
+    connect(m_state->advanceTimer.get(), &QTimer::timeout, this, [] { advanceAutomatically(); });
 }
 
 SlideshowSession::~SlideshowSession()
@@ -186,12 +219,9 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     else if (names.isEmpty())
         why = QObject::tr("This folder holds no file that the slideshow can show.");
     else
-        why = QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(names.at(index));
+        why = pictureNotRead(names.at(index));
     stopSlideshow();
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
-                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
-    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
-    box.exec();
+    tellNotShown(why, mainWindow);
 }
 
 void showNextElement()
@@ -206,17 +236,6 @@ void showPreviousElement()
         move(s, [s] { s->navigation.previous(); });
 }
 
-void skipFailedElement(const MediaElement *element)
-{
-    SlideshowSession::State *s = SlideshowAccess::running();
-    if (!s || !element || s->navigation.current() != element)
-        return;
-    bool shown = false;
-    move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
-    if (!shown)
-        stopSlideshow();
-}
-
 void showFirstElement()
 {
     if (SlideshowSession::State *s = SlideshowAccess::running())
@@ -227,6 +246,73 @@ void showLastElement()
 {
     if (SlideshowSession::State *s = SlideshowAccess::running())
         move(s, [s] { s->navigation.last(); });
+}
+
+void skipFailedElement(const MediaElement *element)
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !element || s->navigation.current() != element)
+        return;
+    const QString path = element->fileInfo();
+    const QPointer<QWidget> mainWindow = s->mainWindow;
+    bool shown = false;
+    move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
+    if (shown)
+        return;
+    stopSlideshow();
+    tellNotShown(pictureNotRead(path.mid(path.lastIndexOf(u'/') + 1)), mainWindow);
+}
+
+void startAutomaticAdvance()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running()) {
+        s->advancing = true;
+        s->advanceTimer->start(readSlideshowAdvanceSeconds() * 1000);
+    }
+}
+
+void stopAutomaticAdvance()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::state()) {
+        s->advancing = false;
+        s->advanceTimer->stop();
+    }
+}
+
+bool isAdvancingAutomatically()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    return s && s->advancing;
+}
+
+QTimer *automaticAdvanceTimer()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s ? s->advanceTimer.get() : nullptr;
+}
+
+void advanceAutomatically()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !s->advancing)
+        return;
+    // Looked at again shortly: a sound that plays has not ended yet, and a move under way
+    // (a message box of a command, say) must end first.
+    constexpr int recheckMs = 500;
+    if (s->movesInProgress > 0 || GetPlayStatus() == 1) {
+        s->advanceTimer->start(recheckMs);
+        return;
+    }
+    // A video's end moves on by itself (the player calls back), and that move arms the
+    // timer again.
+    if (qobject_cast<const VideoElement *>(s->navigation.current()))
+        return;
+    // No wrap-around: at the last file the advance has done its work.
+    if (s->navigation.currentIndex() >= s->navigation.count() - 1) {
+        stopAutomaticAdvance();
+        return;
+    }
+    showNextElement();
 }
 
 void stopSlideshow()
@@ -240,6 +326,7 @@ void stopSlideshow()
         QTimer::singleShot(50, currentSession, [] { stopSlideshow(); });
         return;
     }
+    stopAutomaticAdvance();
     s->running = false;
     const MediaElement *current = s->navigation.current();
     const bool hadCurrent = current != nullptr;
@@ -274,6 +361,30 @@ void runUserCommand(const QString &program, const QStringList &arguments)
     // must not leave the window on the screen.
     if (!SlideshowAccess::running() && s->window)
         s->window->hide();
+}
+
+QStringList currentPictureInformation()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s)
+        return {};
+    const auto *image = qobject_cast<const ImageElement *>(s->navigation.current());
+    if (!image)
+        return {};
+    const QString path = image->fileInfo();
+    const QSize size = image->pictureSize();
+    if (path != s->informationPath || size != s->informationSize) {
+        const ExifInfo exif = readExifInfo(path);
+        struct stat status;
+        const qint64 fileSize = ::stat(encodeFileName(path).constData(), &status) == 0 ? qint64(status.st_size) : -1;
+        std::optional<std::pair<double, double>> position;
+        if (exif.position)
+            position = std::make_pair(exif.position->latitude, exif.position->longitude);
+        s->informationLines = informationLines(exif.camera, size.width(), size.height(), fileSize, position);
+        s->informationPath = path;
+        s->informationSize = size;
+    }
+    return s->informationLines;
 }
 
 bool isSlideshowRunning()

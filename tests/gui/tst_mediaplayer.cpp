@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -175,14 +176,21 @@ void tst_MediaPlayer::cleanup()
 void tst_MediaPlayer::audio_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain name") << m_media.filePath("long.wav");
-    QTest::newRow("Latin-1 name") << latin1Wav();
+    QTest::addColumn<QString>("videoOutput");
+    QTest::newRow("plain name") << m_media.filePath("long.wav") << "null";
+    QTest::newRow("Latin-1 name") << latin1Wav() << "null";
+    // The program's own video output, before any video has made its surface.
+    QTest::newRow("no surface yet") << m_media.filePath("long.wav") << "";
 }
 
 void tst_MediaPlayer::audio()
 {
     QFETCH(QString, path);
+    QFETCH(QString, videoOutput);
+    setPlayerOutputsForTesting("null", videoOutput);
+    const auto restore = qScopeGuard([] { setPlayerOutputsForTesting("null", "null"); });
     MediaPlayerSession session;
+    QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     QCOMPARE(GetPlayStatus(), 0);
     QCOMPARE(play(path, false), 0);
@@ -201,6 +209,7 @@ void tst_MediaPlayer::audio()
     QCOMPARE(GetPlayStatus(), 1);
     QVERIFY(!surfaceShown());
     QCOMPARE(s_requests, QString());
+    QCOMPARE(failed.count(), 0);
 } // the session ends while the audio plays
 
 void tst_MediaPlayer::audioEnds()

@@ -154,6 +154,7 @@ private:
         }
         m_direction = direction;
         const int from = m_index;
+        m_direction = direction;
         if (m_current)
             m_current->deactivate();
         place(target);

@@ -12,6 +12,7 @@
 #include "core/renamebatch.h"
 #include "core/renameplan.h"
 #include "tests/support/exifwriter.h"
+#include "tests/support/mediawriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +44,97 @@ QByteArray rawHead(const QDateTime &date, qint64 &fileSize)
               rationals(0x9204, {0, 6}, SRational), rationals(0x920A, {350, 10}), makerNote,
               ascii(0x9290, z("52")), integer(0xA002, Long, 6016), integer(0xA003, Long, 4016)};
     return tiff(b);
+}
+
+// A Sony raw file: IFD 0 names its sub-IFD and a 2 MB JPEG preview far in before the
+// EXIF IFD, as every Sony camera writes it, in a file of 25 MB.
+QByteArray sonyHead(const QDateTime &date, qint64 &fileSize)
+{
+    fileSize = 25 * 1000 * 1000;
+    Block b;
+    b.ifd0 = {integer(0x00FE, Long, 1), integer(0x0103, Short, 6), ascii(0x010E, QByteArray(32, ' ') + '\0'),
+              ascii(0x010F, z("SONY")), ascii(0x0110, z("ZV-E10")), integer(kOrientation, Short, 1),
+              rationals(0x011A, {350, 1}), rationals(0x011B, {350, 1}), integer(0x0128, Short, 2),
+              ascii(0x0131, z("ZV-E10 v2.00")), ascii(0x0132, z("2021:07:24 14:23:06")),
+              integer(0x014A, Long, 116362), integer(0x0201, Long, 20 * 1000 * 1000), integer(0x0202, Long, 2 * 1000 * 1000),
+              integer(0x0213, Short, 2), Entry{0x02BC, Byte, QByteArray(4096, '<'), {}, 4096}};
+    Entry makerNote{kMakerNote, Undefined, QByteArray(37 * 1024, '\x5A'), {}, 37 * 1024};
+    b.exif = {rationals(0x829A, {1, 250}), rationals(0x829D, {56, 10}), integer(0x8822, Short, 3),
+              integer(0x8827, Short, 400), ascii(0x9000, QByteArray("0231", 4)), dateTimeOriginal(date),
+              ascii(0x9004, date.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1() + '\0'),
+              rationals(0x9204, {0, 6}, SRational), rationals(0x920A, {350, 10}), makerNote,
+              ascii(0x9290, z("52")), integer(0xA002, Long, 6000), integer(0xA003, Long, 4000)};
+    return tiff(b);
+}
+
+// A Canon CR3: ftyp, moov with Canon's uuid box (CMT1 to CMT4 of a camera's size, a
+// thumbnail), the movie header and four tracks' headers, then the media data, 25 MB.
+QByteArray cr3Head(const QDateTime &date, qint64 &fileSize)
+{
+    using namespace MediaWriter;
+    fileSize = 25 * 1000 * 1000;
+    Block ifd0;
+    ifd0.ifd0 = {integer(0x0100, Long, 6000), integer(0x0101, Long, 4000), ascii(0x010F, z("Canon")),
+                 ascii(0x0110, z("Canon EOS M50")), integer(kOrientation, Short, 1), rationals(0x011A, {72, 1}),
+                 rationals(0x011B, {72, 1}), integer(0x0128, Short, 2), ascii(0x0132, z("2018:02:21 12:08:56")),
+                 ascii(0x013B, QByteArray(64, '\0')), ascii(0x8298, QByteArray(64, '\0'))};
+    Block exif;
+    exif.ifd0 = {rationals(0x829A, {1, 60}), rationals(0x829D, {40, 10}), integer(0x8822, Short, 2),
+                 integer(0x8827, Short, 1600), ascii(0x9000, QByteArray("0231", 4)), dateTimeOriginal(date),
+                 ascii(0x9004, date.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1() + '\0'),
+                 rationals(0x9201, {5, 1}, SRational), rationals(0x9202, {4, 1}), rationals(0x920A, {150, 10}),
+                 Entry{0x9286, Undefined, QByteArray(264, '\0'), {}, 264}, integer(0xA002, Long, 6000),
+                 integer(0xA003, Long, 4000)};
+    QByteArray file = cr3File(tiff(ifd0), tiff(exif));
+    // The other CMT boxes, the thumbnail and the tracks, as far as their sizes go.
+    const qsizetype moovAt = file.indexOf("moov") - 4;
+    QByteArray extra = box("CMT3", QByteArray(5176, '\0')) + box("CMT4", QByteArray(1816, '\0')) + box("THMB", QByteArray(20000, '\0'));
+    const qsizetype mvhdAt = file.indexOf("mvhd") - 4;
+    file.insert(mvhdAt, extra);
+    QByteArray tracks;
+    for (int i = 0; i < 4; ++i)
+        tracks += box("trak", box("tkhd", QByteArray(84, '\0')) + box("mdia", QByteArray(400, '\0')));
+    const qsizetype mdatAt = file.indexOf("mdat") - 4;
+    file.insert(mdatAt, tracks);
+    // The sizes of moov and of Canon's uuid box grow by what went in.
+    auto grow = [&file](qsizetype at, qsizetype by) {
+        const quint32 size = quint32(quint8(file[at]) << 24 | quint8(file[at + 1]) << 16 | quint8(file[at + 2]) << 8 | quint8(file[at + 3])) + quint32(by);
+        file.replace(at, 4, be32(size));
+    };
+    grow(moovAt, extra.size() + tracks.size());
+    grow(file.indexOf("uuid", moovAt) - 4, extra.size());
+    return file;
+}
+
+// A compact camera's AVI: the header list with its stream lists (an index of 4 KiB
+// each), the open-DML header and the IDIT chunk, the camera's info list, then the movie.
+QByteArray aviHead(const QDateTime &date, qint64 &fileSize)
+{
+    using namespace MediaWriter;
+    fileSize = 60 * 1000 * 1000;
+    QByteArray hdrl = QByteArray("hdrl") + riffChunk("avih", QByteArray(56, '\0'));
+    for (int i = 0; i < 2; ++i)
+        hdrl += riffChunk("LIST", QByteArray("strl") + riffChunk("strh", QByteArray(56, '\0')) + riffChunk("strf", QByteArray(40, '\0'))
+                                      + riffChunk("indx", QByteArray(4096, '\0')));
+    hdrl += riffChunk("LIST", QByteArray("odml") + riffChunk("dmlh", QByteArray(248, '\0')));
+    hdrl += riffChunk("IDIT", date.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toLatin1() + '\0');
+    const QByteArray body = QByteArray("AVI ") + riffChunk("LIST", hdrl) + riffChunk("LIST", QByteArray("INFO") + riffChunk("ISFT", QByteArray(40, ' ')))
+        + riffChunk("JUNK", QByteArray(2048, '\0')) + QByteArray("LIST") + le32(quint32(fileSize - 16000)) + "movi";
+    return QByteArray("RIFF") + le32(quint32(fileSize - 8)) + body;
+}
+
+// An AVCHD camcorder stream: the MDPM record in the first access unit, then 100 MB.
+QByteArray mtsHead(const QDateTime &date, qint64 &fileSize)
+{
+    using namespace MediaWriter;
+    fileSize = 100 * 1000 * 1000 / 192 * 192;
+    auto bcd = [](int v) { return char((v / 10) << 4 | v % 10); };
+    QByteArray mdpm("\x18\x02", 2);
+    mdpm += bcd(date.date().year() / 100) + QByteArray(1, bcd(date.date().year() % 100)) + bcd(date.date().month());
+    mdpm += QByteArray(1, '\x19') + bcd(date.date().day()) + bcd(date.time().hour()) + bcd(date.time().minute()) + bcd(date.time().second());
+    // A few thousand bytes of picture data before the SEI, as an access unit delimiter,
+    // the parameter sets and a first slice would.
+    return transportStream(192, mdpm, 2000);
 }
 
 struct Timing
@@ -114,6 +206,28 @@ void captureDateFigures(const QString &base)
     say(QStringLiteral("  raw file, IFDs far in (read there)     %1 us CPU, %2 us wall%3")
             .arg(farTime.cpuUs, 7, 'f', 1).arg(farTime.wallUs, 7, 'f', 1).arg(found ? "" : "  NO DATE"));
 
+    const struct
+    {
+        QByteArray (*make)(const QDateTime &, qint64 &);
+        const char *name;
+        const char *what;
+        double target;
+    } cameraFiles[] = {{sonyHead, "DSC00001.ARW", "Sony ARW, 25 MB, far preview first", 50},
+                       {cr3Head, "IMG_0001.CR3", "Canon CR3, 25 MB", 50},
+                       {aviHead, "MVI_0001.AVI", "camera AVI, 60 MB", 100},
+                       {mtsHead, "00001.MTS", "AVCHD MTS, 100 MB", 1000}};
+    for (const auto &camera : cameraFiles) {
+        qint64 size = 0;
+        const QByteArray head = camera.make(date, size);
+        const QString path = base + u'/' + QLatin1String(camera.name);
+        writeFile(path, head, size);
+        Bench::warmFile(path);
+        const Timing t = readTime(path, 2000, found);
+        say(QStringLiteral("  %1 %2 us CPU, %3 us wall%4  (target <= %5 us: %6)")
+                .arg(QLatin1StringView(camera.what), -38).arg(t.cpuUs, 7, 'f', 1).arg(t.wallUs, 7, 'f', 1)
+                .arg(found ? "" : "  NO DATE").arg(camera.target).arg(verdict(t.cpuUs <= camera.target)));
+    }
+
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         say(QStringLiteral("  (ffmpeg not installed: no video figures)"));
@@ -139,8 +253,8 @@ void captureDateFigures(const QString &base)
                 .arg(found ? "" : "  NO DATE").arg(verdict(t.cpuUs <= 1000)));
     }
 
-    // 5,000 mixed files: a third each of JPEGs, raw files and 10-second videos, each
-    // with a date of its own.
+    // 5,000 mixed files: JPEGs (two in seven), Nikon, Sony and Canon raw files, camera AVI
+    // and AVCHD videos and 10-second phone videos, each with a date of its own.
     constexpr int n = 5000;
     QFile clipFile(clip);
     clipFile.open(QIODevice::ReadOnly);
@@ -152,13 +266,34 @@ void captureDateFigures(const QString &base)
         for (int i = 0; i < n; ++i) {
             const QString number = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
             const QDateTime at = date.addSecs(i * 10);
-            switch (i % 3) {
+            qint64 size = 0;
+            switch (i % 7) {
             case 0:
+            case 4:
                 writeFile(folder + QStringLiteral("/IMG_") + number + QStringLiteral(".JPG"), jpegWithExifDate(at, body));
                 break;
             case 1: {
                 const QByteArray head = rawHead(at, rawSize);
                 writeFile(folder + QStringLiteral("/DSC_") + number + QStringLiteral(".NEF"), head, rawSize);
+                break;
+            }
+            case 2: {
+                const QByteArray head = sonyHead(at, size);
+                writeFile(folder + QStringLiteral("/DSC") + number + QStringLiteral(".ARW"), head, size);
+                break;
+            }
+            case 3: {
+                const QByteArray head = cr3Head(at, size);
+                writeFile(folder + QStringLiteral("/IMG_") + number + QStringLiteral(".CR3"), head, size);
+                break;
+            }
+            case 5: {
+                // The camcorders' and compacts' videos, by turns.
+                const bool avi = i % 2;
+                const QByteArray head = avi ? aviHead(at, size) : mtsHead(at, size);
+                writeFile(folder + (avi ? QStringLiteral("/MVI_") : QStringLiteral("/")) + number
+                              + (avi ? QStringLiteral(".AVI") : QStringLiteral(".MTS")),
+                          head, size);
                 break;
             }
             default: {
@@ -208,6 +343,6 @@ void captureDateFigures(const QString &base)
         QStringLiteral("best of 3; %1 renamed; %2 ms CPU of the calling thread (the reads run on up to %3 threads)")
             .arg(renamed).arg(bestOursCpu, 0, 'f', 1).arg(QThread::idealThreadCount()));
     row(n, "mixed: floor (read 64 KiB + two rename(2))", bestFloor,
-        QStringLiteral("best of 3; end to end = %1 x floor (target <= 2: %2)")
-            .arg(bestOurs / bestFloor, 0, 'f', 2).arg(verdict(bestOurs / bestFloor <= 2)));
+        QStringLiteral("best of 3; end to end = %1 x floor (target <= 1.5: %2)")
+            .arg(bestOurs / bestFloor, 0, 'f', 2).arg(verdict(bestOurs / bestFloor <= 1.5)));
 }

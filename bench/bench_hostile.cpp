@@ -1,11 +1,15 @@
-// The benchmark's hostile section: how long one EXIF read of a crafted file can take, and
-// whether a folder of them keeps the window answering.
+// The benchmark's hostile section: how long one EXIF read of a crafted file can take,
+// whether a folder of them keeps the window answering, and how long a picture whose scans
+// would take minutes to decode holds a reader.
 #include "bench/bench_hostile.h"
 
 #include "bench/bench_pictures.h"
 #include "bench/benchfolder.h"
+#include "common/picturereader.h"
+#include "common/steppedpicturereader.h"
 #include "core/capturedate.h"
 #include "tests/support/exifwriter.h"
+#include "tests/support/testpictures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,10 +35,75 @@ QByteArray hostileJpeg(const QByteArray &tiff, const QByteArray &body)
     return QByteArray("\xFF\xD8", 2) + ExifWriter::exifSegment(tiff) + body;
 }
 
+// 8000 x 8000, flat: the picture is nothing, its scans cost a few bytes each while a
+// decoder still goes over every block for each one.
+QImage scanBombPicture()
+{
+    QImage image(8000, 8000, QImage::Format_RGB32);
+    image.fill(qRgb(96, 128, 160));
+    return image;
+}
+
+template <typename Read>
+double worstOf5(Read read)
+{
+    double worst = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        read();
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return worst;
+}
+
+// A progressive JPEG whose last scan is repeated 5,000 times: each copy a few bytes that
+// would make a decoder go over the whole 64 megapixels once more.
+void scanBombFigures(const QString &base)
+{
+    const QString path = base + QStringLiteral("/scan-bomb.jpg");
+    const QByteArray bomb = TestPictures::scanBomb(TestPictures::progressiveJpeg(scanBombPicture(), 75), 5000);
+    if (!writeFile(path, bomb)) {
+        out << "  !! cannot write the scan bomb" << Qt::endl;
+        return;
+    }
+    out << QStringLiteral("-- scan bomb: an 8000 x 8000 progressive JPEG, its last scan repeated 5,000 times (%1 KB), "
+                          "worst of 5 runs, warm file cache")
+               .arg(bomb.size() / 1024)
+        << Qt::endl;
+    double worst = 0;
+    const auto report = [&](const char *what, double ms, bool refused) {
+        worst = std::max(worst, ms);
+        out << QStringLiteral("   %1 %2 ms%3").arg(QLatin1String(what), -44).arg(ms, 8, 'f', 2)
+                   .arg(refused ? QString() : QStringLiteral("  !! not refused"))
+            << Qt::endl;
+    };
+    for (const auto &[what, request] : {std::pair{"readPicture, a 75 px thumbnail", PictureRequest::fitInside(75)},
+                                        std::pair{"readPicture, covering 1920 x 1080", PictureRequest::cover({1920, 1080})},
+                                        std::pair{"readPicture, whole", PictureRequest::full()}}) {
+        bool refused = true;
+        const double ms = worstOf5([&] { refused = readPicture(path, request).failure == Picture::Failure::CannotDecode; });
+        report(what, ms, refused);
+    }
+    // The slideshow's reader, to its verdict, in steps of its own size.
+    bool refused = true;
+    int steps = 0;
+    const double ms = worstOf5([&] {
+        SteppedPictureReader reader(path, PictureRequest::cover({1920, 1080}));
+        steps = 1;
+        while (reader.step(1 << 20))
+            ++steps;
+        refused = reader.failure() == Picture::Failure::CannotDecode;
+    });
+    report(qPrintable(QStringLiteral("stepped reader, all %1 steps").arg(steps)), ms, refused);
+    out << QStringLiteral("   worst read of the scan bomb: %1 ms (target <= 50 ms)").arg(worst, 0, 'f', 2) << Qt::endl;
+}
+
 } // namespace
 
 void hostileFigures(const QString &base)
 {
+    scanBombFigures(base);
     const QList<ExifWriter::NamedTiff> set = ExifWriter::hostileTiffs();
     const QByteArray body = smallJpegBody();
     QDir().mkpath(base + QStringLiteral("/set"));

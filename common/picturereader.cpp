@@ -1,9 +1,12 @@
 // Picture reading shared by the views and the slideshow, and the views' placeholders.
 #include "common/picturereader.h"
 
+#include "common/heifpicture.h"
+#include "common/rawpreview.h"
 #include "core/appdir.h"
 #include "core/capturedate.h"
 #include "core/filepath.h"
+#include "core/jpegscans.h"
 #include "core/mediakinds.h"
 
 #include <QBuffer>
@@ -111,7 +114,7 @@ bool isComplete(const QByteArray &jpeg)
 template <typename SizeServes>
 QImage readThumbnail(const QByteArray &bytes, const QSize &stored, SizeServes sizeServes)
 {
-    if (!isComplete(bytes) || stored.isEmpty())
+    if (!isComplete(bytes) || stored.isEmpty() || hasTooManyJpegScans(bytes))
         return {};
     QBuffer buffer;
     buffer.setData(bytes);
@@ -179,14 +182,34 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     QFile file;
     if (!openForReading(file, path))
         return failed(picture, Picture::Failure::CannotOpen);
+    const QByteArray head = file.peek(64);
+    if (isHeifFile(head))
+        return readHeifPicture(file, request);
+    // A raw file shows the JPEG preview its camera made, read from the raw's own bytes and
+    // turned by the raw's orientation; the preview's smaller sibling serves as the
+    // embedded thumbnail would. A raw without a preview is left to the image plugins.
+    ExifInfo exif;
+    QBuffer preview;
+    QIODevice *source = &file;
+    if (mayHoldRawPreview(head, path)) {
+        RawPreview raw = readRawPreview(file);
+        if (!raw.picture.isEmpty()) {
+            exif.orientation = raw.orientation;
+            exif.thumbnail = std::move(raw.thumbnail);
+            preview.setData(raw.picture);
+            if (preview.open(QIODevice::ReadOnly))
+                source = &preview;
+        }
+    }
     // The EXIF block is read through the descriptor without moving it, so the decoder
     // below starts at the beginning of the same open file.
-    const ExifInfo exif = readExifInfo(int(file.handle()));
+    if (source == &file)
+        exif = readExifInfo(int(file.handle()));
     picture.orientation = exif.orientation;
     const bool turned = isTurned(exif.orientation);
 
-    const qint64 gifScreen = gifScreenPixels(file.peek(10));
-    QImageReader reader(&file);
+    const qint64 gifScreen = gifScreenPixels(source->peek(10));
+    QImageReader reader(source);
     reader.setAutoTransform(false); // the EXIF orientation is applied below, once
     const QSize stored = reader.size(); // reads the header only
     if (stored.isValid()) {
@@ -196,8 +219,12 @@ Picture readPicture(const QString &path, const PictureRequest &request)
         if (qint64(stored.width()) * stored.height() > maximumPixels)
             return failed(picture, Picture::Failure::TooLarge);
     }
+    // Qt's reader takes every scan a file holds, at a pass over the picture each: a file
+    // of more scans than any encoder writes is refused before it is decoded.
+    if (isJpegFormat(reader.format()) && hasTooManyJpegScans(int(file.handle())))
+        return failed(picture, Picture::Failure::CannotDecode);
     if (reader.format() == "gif"
-        && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, file.size() * gifPixelsPerByte))
+        && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, source->size() * gifPixelsPerByte))
         return failed(picture, Picture::Failure::TooLarge);
 
     QImage image;

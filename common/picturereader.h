@@ -40,7 +40,7 @@ struct Picture
         BadRequest,    // FitInside or Cover without a positive size
         CannotOpen,    // missing, unreadable, or not a plain file
         TooLarge,      // its header claims more than 400 megapixels, or a GIF more than it could paint
-        CannotDecode,  // no picture Qt reads, or damaged
+        CannotDecode,  // no picture Qt reads, damaged, or a JPEG of too many scans
     };
 
     QImage image;            // upright; null on failure
@@ -65,7 +65,9 @@ struct Picture
 // Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
 // read only); a header claiming more is refused before any decoding, and so is a GIF
 // whose canvas or frame holds more pixels than its bytes could paint (4 megapixels and
-// more). On failure the image is null and failure says why; size and orientation hold
+// more), and so is a JPEG of more scans than any encoder writes (kMaximumJpegScans of
+// core/jpegscans.h), whose decoding could take minutes; an embedded thumbnail of that
+// kind is passed over. On failure the image is null and failure says why; size and orientation hold
 // what was learnt before.
 Picture readPicture(const QString &path, const PictureRequest &request);
 

@@ -3,6 +3,7 @@
 
 #include "core/capturedate.h"
 #include "core/filepath.h"
+#include "core/jpegscans.h"
 
 #include <QtEndian>
 
@@ -16,11 +17,6 @@ namespace {
 
 // As readPicture(): no camera comes near it, and a hostile header must not cost gigabytes.
 constexpr qint64 kMaximumPixels = 400LL * 1000 * 1000;
-
-// No encoder writes more scans than this: libjpeg's progressive script has 10, the
-// most thorough optimisers about 20. Each scan may be a pass over the whole picture for
-// a few bytes of file, so a crafted file of thousands of scans would cost minutes.
-constexpr int kMaximumScans = 100;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps
 // back to the setjmp of the call that went wrong. The functions holding a setjmp below
@@ -75,7 +71,7 @@ bool startDecompress(jpeg_decompress_struct *info, JpegError *error)
 // reads it.
 void jpegProgress(j_common_ptr info)
 {
-    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaximumScans)
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaximumJpegScans)
         jpegErrorExit(info);
 }
 
@@ -122,7 +118,7 @@ int consumeInput(jpeg_decompress_struct *info, JpegError *error, qint64 budget)
         const int code = jpeg_consume_input(info);
         if (code == JPEG_SUSPENDED)
             return -1;
-        if (info->input_scan_number > kMaximumScans)
+        if (info->input_scan_number > kMaximumJpegScans)
             return -1;
         if (code == JPEG_REACHED_EOI)
             return 1;
@@ -178,6 +174,7 @@ struct SteppedPictureReader::Jpeg
     // starts), then the rows come out of the coefficients of the last one.
     bool buffered = false;
     bool inputDone = false;
+    bool scansCounted = false;
 
     ~Jpeg()
     {
@@ -231,6 +228,15 @@ bool SteppedPictureReader::step(qint64 budget)
 
 void SteppedPictureReader::consumeScans(qint64 budget)
 {
+    // Counted from the markers before the first scan is decoded, so that a file of too
+    // many scans is refused at once rather than after a hundred passes over its picture.
+    if (!m_jpeg->scansCounted) {
+        m_jpeg->scansCounted = true;
+        if (hasTooManyJpegScans(::fileno(m_jpeg->file))) {
+            finishJpeg(false);
+            return;
+        }
+    }
     const int consumed = consumeInput(&m_jpeg->info, &m_jpeg->error, budget);
     if (consumed < 0 || (consumed == 1 && !startOutput(&m_jpeg->info, &m_jpeg->error))) {
         finishJpeg(false);

@@ -205,7 +205,8 @@ QByteArray encodeJournal(const QList<JournalBatch> &batches)
         for (const JournalEntry &entry : batch.entries) {
             text += "entry " + QByteArray(entry.waits ? "1 " : "0 ") + hexName(entry.oldName) + ' '
                 + hexName(entry.temporaryName) + ' ' + hexName(entry.newName) + ' '
-                + QByteArray::number(entry.inode) + '\n';
+                + QByteArray::number(entry.inode) + ' '
+                + (entry.size < 0 ? QByteArrayLiteral("-") : QByteArray::number(entry.size)) + '\n';
         }
     }
     text += "end\n";
@@ -231,13 +232,18 @@ std::optional<QList<JournalBatch>> decodeJournal(const QByteArray &text)
             if (!folder || folder->isEmpty() || !ok || expected < 0)
                 return std::nullopt;
             batches.append(JournalBatch{*folder, {}});
-        } else if (fields.size() == 6 && fields.at(0) == "entry" && expected > 0) {
+        } else if ((fields.size() == 6 || fields.size() == 7) && fields.at(0) == "entry" && expected > 0) {
+            // Records written before sizes were kept have six fields.
             JournalEntry entry;
             const std::optional<QString> oldName = nameFromHex(fields.at(2));
             const std::optional<QString> temporaryName = nameFromHex(fields.at(3));
             const std::optional<QString> newName = nameFromHex(fields.at(4));
             bool ok = false;
             entry.inode = fields.at(5).toULongLong(&ok);
+            if (ok && fields.size() == 7 && fields.at(6) != "-") {
+                entry.size = fields.at(6).toLongLong(&ok);
+                ok = ok && entry.size >= 0;
+            }
             if (!oldName || !temporaryName || !newName || !ok || oldName->isEmpty() || newName->isEmpty()
                 || (fields.at(1) != "0" && fields.at(1) != "1"))
                 return std::nullopt;

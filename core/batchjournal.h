@@ -13,7 +13,8 @@
 // (old name + ".KestruneTmp", shortened where the file system needs it); waits tells
 // whether the file goes through it on the way forward. The inode is the file's at the
 // start (0 when unknown): where only the names cannot tell whether a swap was done, the
-// file itself can.
+// file itself can. The size is the file's at the start (-1 when unknown): an empty file
+// under a name of a file that was not empty is not that file.
 struct JournalEntry
 {
     QString oldName;
@@ -21,11 +22,12 @@ struct JournalEntry
     QString newName;
     bool waits = false;
     quint64 inode = 0;
+    qint64 size = -1;
 
     bool operator==(const JournalEntry &other) const
     {
-        return oldName == other.oldName && temporaryName == other.temporaryName
-            && newName == other.newName && waits == other.waits && inode == other.inode;
+        return oldName == other.oldName && temporaryName == other.temporaryName && newName == other.newName
+            && waits == other.waits && inode == other.inode && size == other.size;
     }
 };
 

@@ -26,8 +26,14 @@ struct RecoveryPlan
     bool hasJournal = false;
     QList<RecoveryItem> items;  // the record's files, in batch order
     QStringList leftovers;      // names ending in ".KestruneTmp" the record does not explain
-    // Whether there is anything to decide: a file of the record that is not where both
-    // ways lead, or a leftover.
+    // Empty files under names of the record whose files were not empty: what a rename on
+    // a file system without a no-replace rename leaves when it is cut short after making
+    // its placeholder. Removed either way, never moved.
+    QStringList placeholders;
+    // Why the record may not be followed (it names something that is not a file of the
+    // folder, or one file twice); then items and leftovers are empty and nothing is touched.
+    QString refusal;
+    // Whether there is anything to decide or tell: a record, or a leftover.
     bool isEmpty() const;
 };
 
@@ -36,13 +42,17 @@ struct RecoveryPlan
 // new name. Names alone cannot tell whether a swap ring (a->b->a) was carried out; there
 // the file's inode number at the start decides, and where even that cannot tell, the
 // files are Unknown and left alone.
+// A record whose names are not all plain file names of the folder, or that names one file
+// twice, is refused (refusal says why) and nothing of it is planned.
 RecoveryPlan planRecovery(const QString &folderPath);
 
 enum class RecoveryDirection { Finish, RollBack };
 
 // Takes every file of the record to its new name (Finish) or its old name (RollBack), in
 // the order that frees every name before it is needed, never onto an existing file;
-// then every leftover to its name without the suffix. The record is removed once every
-// file of it has arrived, and stays (for another try) otherwise. Failures name the files.
+// then every leftover to its name without the suffix. Placeholders are removed first. The
+// folder is flushed to the disk and the record removed once every file of it has arrived;
+// it stays (for another try) otherwise. Failures name the files. A refused plan touches
+// nothing.
 RenameBatchResult recoverBatch(const RecoveryPlan &plan, RecoveryDirection direction,
                                const RenamePrimitive &rename = {});

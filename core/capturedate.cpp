@@ -77,32 +77,28 @@ Container containerOf(const unsigned char *start, size_t length)
 // raw file or of a HEIF file, found by the file's first bytes. Reading just the block,
 // instead of feeding libexif's loader the file in small pieces, keeps a folder's worth of
 // reads quick.
-bool readExifBlock(int fd, std::vector<unsigned char> &payload, Container *container = nullptr)
+bool readExifBlock(FileWindow &window, Container container, std::vector<unsigned char> &payload)
 {
-    FileWindow window(fd);
-    const unsigned char *start = window.bytes(0, 2);
-    if (!start)
-        return false;
-    if (start[0] == 0xFF && start[1] == 0xD8) {
-        if (container)
-            *container = Container::Jpeg;
+    switch (container) {
+    case Container::Jpeg:
         return readExifSegment(window, 2, payload);
-    }
-    unsigned char head[256];
-    const size_t length = readAt(fd, 0, head, sizeof head);
-    const Container kind = containerOf(head, length);
-    if (container)
-        *container = kind;
-    switch (kind) {
     case Container::Raf:
         return readRafBlock(window, payload);
     case Container::Tiff:
-        return readTiffBlock(fd, payload);
+        return readTiffBlock(window, payload);
     case Container::Heif:
-        return readHeifBlock(fd, payload);
+        return readHeifBlock(window.fd(), payload);
     default:
         return false;
     }
+}
+
+// The container of the file in the window, by its first bytes.
+Container containerIn(FileWindow &window)
+{
+    size_t length = 0;
+    const unsigned char *head = window.start(256, length);
+    return containerOf(head, length);
 }
 
 // Hides every maker note from libexif in our copy of the block. libexif interprets every
@@ -326,17 +322,13 @@ ExifInfo readCr3(int fd)
     return info;
 }
 
-ExifInfo readExif(int fd, bool withThumbnail)
+ExifInfo readExif(FileWindow &window, Container container, bool withThumbnail)
 {
     ExifInfo info;
-    if (fd < 0)
-        return info;
-    Container container = Container::Unknown;
-    std::vector<unsigned char> payload;
-    const bool haveBlock = readExifBlock(fd, payload, &container);
     if (container == Container::Cr3)
-        return readCr3(fd);
-    if (!haveBlock)
+        return readCr3(window.fd());
+    std::vector<unsigned char> payload;
+    if (!readExifBlock(window, container, payload))
         return info;
     bool unsound = false;
     const ExifDataPtr data = parseExif(payload, unsound);
@@ -357,9 +349,19 @@ ExifInfo readExif(int fd, bool withThumbnail)
     if (turnsByExif)
         info.orientation = orientation(data.get());
     info.position = gpsPosition(data.get());
-    if (withThumbnail)
+    if (withThumbnail) { // the full reading, readExifInfo's; the date readers want speed
         info.thumbnail = embeddedThumbnail(data.get());
+        info.camera = cameraInfoFromExif(data.get());
+    }
     return info;
+}
+
+ExifInfo readExif(int fd, bool withThumbnail)
+{
+    if (fd < 0)
+        return {};
+    FileWindow window(fd);
+    return readExif(window, containerIn(window), withThumbnail);
 }
 
 // Opens by the name's exact bytes and closes again on every way out.
@@ -432,16 +434,17 @@ bool captureDate(const QString &path, DateFields &date)
     const int fd = openForReadingFd(path);
     if (fd < 0)
         return false;
-    unsigned char head[256];
+    // One window for the container's first bytes and its EXIF block: a JPEG costs one read.
+    FileWindow window(fd);
+    const Container container = containerIn(window);
     bool found = false;
-    const Container container = containerOf(head, readAt(fd, 0, head, sizeof head));
     if (container == Container::Video) {
         found = videoCreationDate(fd, date);
     } else if (container == Container::Avi) {
         found = aviCaptureDate(fd, date);
     } else if (container == Container::Mpegts) {
         found = mpegTsCaptureDate(fd, date);
-    } else if (const std::optional<DateFields> read = readExif(fd, false).dateTimeOriginal) {
+    } else if (const std::optional<DateFields> read = readExif(window, container, false).dateTimeOriginal) {
         date = *read;
         found = true;
     }

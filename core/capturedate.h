@@ -1,6 +1,7 @@
 // What a media file says about when and where it was made: file time and EXIF data.
 #pragma once
 
+#include "core/camerainfo.h"
 #include "core/datepattern.h"
 
 #include <QByteArray>
@@ -62,6 +63,8 @@ struct ExifInfo
     std::optional<DateFields> dateTimeOriginal;
     int orientation = 0;
     std::optional<GpsPosition> position;
+    // Make, model, lens and exposure settings (core/camerainfo.h).
+    CameraInfo camera;
     // The embedded JPEG thumbnail's bytes as stored, when the block holds one that lies
     // wholly inside it and starts like a JPEG; empty otherwise. Nothing more is checked:
     // whether it decodes, and whether it shows the picture, is for its user to find out.

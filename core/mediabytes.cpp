@@ -25,24 +25,48 @@ size_t readAt(int fd, quint64 pos, unsigned char *to, size_t n)
     return got;
 }
 
+void FileWindow::readFrom(quint64 pos)
+{
+    m_start = pos;
+    m_length = 0;
+    m_read = true;
+    if (pos > quint64(std::numeric_limits<off_t>::max()))
+        return;
+    ssize_t r;
+    do
+        r = ::pread(m_fd, m_buffer.get(), kSize, off_t(pos));
+    while (r < 0 && errno == EINTR);
+    m_length = r > 0 ? size_t(r) : 0;
+}
+
 const unsigned char *FileWindow::bytes(quint64 pos, size_t n)
 {
     if (n > kSize)
         return nullptr;
-    if (pos >= m_start && pos - m_start <= m_length && n <= m_length - (pos - m_start))
-        return m_buffer + (pos - m_start);
-    m_start = pos;
-    m_length = readAt(m_fd, pos, m_buffer, kSize);
-    return n <= m_length ? m_buffer : nullptr;
+    if (m_read && pos >= m_start && pos - m_start <= m_length && n <= m_length - (pos - m_start))
+        return m_buffer.get() + (pos - m_start);
+    // Nothing more to read where the file ended at the last read.
+    if (m_read && m_length < kSize && pos >= m_start && pos - m_start <= m_length)
+        return nullptr;
+    readFrom(pos);
+    return n <= m_length ? m_buffer.get() : nullptr;
+}
+
+const unsigned char *FileWindow::start(size_t n, size_t &length)
+{
+    if (!m_read || m_start != 0)
+        readFrom(0);
+    length = std::min(std::min(n, kSize), m_length);
+    return m_buffer.get();
 }
 
 bool FileWindow::copy(quint64 pos, size_t n, std::vector<unsigned char> &out)
 {
     out.resize(n);
     size_t done = 0;
-    if (pos >= m_start && pos - m_start < m_length) {
+    if (m_read && pos >= m_start && pos - m_start < m_length) {
         done = std::min(n, size_t(m_length - (pos - m_start)));
-        std::memcpy(out.data(), m_buffer + (pos - m_start), done);
+        std::memcpy(out.data(), m_buffer.get() + (pos - m_start), done);
     }
     return done == n || readAt(m_fd, pos + done, out.data() + done, n - done) == n - done;
 }

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // The six bytes before the TIFF header in a JPEG's EXIF segment; the container readers
@@ -17,27 +18,41 @@ constexpr size_t kTiffHead = 0xFFFE - sizeof kExifHeader;
 // the descriptor's own position where its owner left it.
 size_t readAt(int fd, quint64 pos, unsigned char *to, size_t n);
 
-// A window on the start of a file. Only the few bytes of each segment header are looked
-// at, so one read usually covers the whole walk up to the EXIF block. Reads go through
-// pread, so the descriptor's own position stays where its owner left it.
+// A window on a file, first on its start: one read takes the whole EXIF segment of a JPEG
+// (64 KiB at most) with the segments before it, or as much of a TIFF or raw file's head as
+// libexif reads, so a folder's files cost one read each. Later reads move the window where
+// they are asked for. Reads go through pread, so the descriptor's own position stays where
+// its owner left it.
 class FileWindow
 {
 public:
-    explicit FileWindow(int fd) : m_fd(fd) {}
+    static constexpr size_t kSize = 72 * 1024;
+
+    explicit FileWindow(int fd) : m_fd(fd), m_buffer(new unsigned char[kSize]) {}
 
     // The n bytes from pos (n at most kSize), or nullptr when the file ends first.
     const unsigned char *bytes(quint64 pos, size_t n);
+
+    // Up to n bytes (at most kSize) from the start of the file; length tells how many
+    // there are, fewer only where the file ends.
+    const unsigned char *start(size_t n, size_t &length);
 
     // Copies n bytes from pos into out, taking what the window already holds and reading
     // only the rest; false when the file ends first.
     bool copy(quint64 pos, size_t n, std::vector<unsigned char> &out);
 
+    int fd() const { return m_fd; }
+
 private:
-    static constexpr size_t kSize = 8192;
+    // Moves the window to pos with one read (more only when interrupted): a regular file
+    // gives fewer bytes than asked only at its end.
+    void readFrom(quint64 pos);
+
     int m_fd;
-    unsigned char m_buffer[kSize];
+    std::unique_ptr<unsigned char[]> m_buffer;
     quint64 m_start = 0;
     size_t m_length = 0;
+    bool m_read = false;
 };
 
 inline quint32 bigEndian16(const unsigned char *p)

@@ -13,12 +13,14 @@ bool endsWithAny(QStringView name, const QStringList &extensions)
 
 const QStringList &imageExtensions()
 {
+    // HEIF pictures (Fujifilm names them .hif) and Canon's CR3 raws stand among the others
+    // in alphabetical order, keeping the first, the last and the CRW/CAP pair where they were.
     static const QStringList list{
-        ".3fr", ".ari", ".arw", ".bay", ".bmp", ".cr2", ".crw", ".cap", ".dcr", ".dcs", ".dng",
-        ".drf.eip", ".erf", ".fff", ".gif", ".iiq", ".jpg", ".jpeg", ".jp2", ".k25", ".kdc",
-        ".mdc", ".mef", ".mos", ".mrw", ".nef", ".nrw", ".orf", ".pef", ".png", ".psd", ".ptx",
-        ".pxn", ".R3D", ".raf", ".raw", ".rw2", ".rwl", ".rwz", ".sr2", ".srf", ".srw", ".tif",
-        ".tiff", ".x3f"};
+        ".3fr", ".ari", ".arw", ".avif", ".bay", ".bmp", ".cr2", ".cr3", ".crw", ".cap", ".dcr",
+        ".dcs", ".dng", ".drf.eip", ".erf", ".fff", ".gif", ".heic", ".heif", ".hif", ".iiq",
+        ".jpg", ".jpeg", ".jp2", ".k25", ".kdc", ".mdc", ".mef", ".mos", ".mrw", ".nef", ".nrw",
+        ".orf", ".pef", ".png", ".psd", ".ptx", ".pxn", ".R3D", ".raf", ".raw", ".rw2", ".rwl",
+        ".rwz", ".sr2", ".srf", ".srw", ".tif", ".tiff", ".x3f"};
     return list;
 }
 

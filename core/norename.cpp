@@ -322,20 +322,78 @@ bool FolderRenamer::renameBytes(const QByteArray &fromName, const QByteArray &to
 
 quint64 FolderRenamer::inodeOf(const QString &name) const
 {
-    return inodeOfBytes(encodeFileName(name));
+    return identityOfBytes(encodeFileName(name)).inode;
 }
 
-quint64 FolderRenamer::inodeOfBytes(const QByteArray &name) const
+FolderRenamer::Identity FolderRenamer::identityOf(const QString &name) const
 {
+    return identityOfBytes(encodeFileName(name));
+}
+
+FolderRenamer::Identity FolderRenamer::identityOfBytes(const QByteArray &name) const
+{
+    Identity identity;
 #ifdef Q_OS_UNIX
     struct stat info;
     const QByteArray path = m_folder >= 0 ? name : encodeFileName(m_folderPath) + '/' + name;
-    if (::fstatat(m_folder >= 0 ? m_folder : AT_FDCWD, path.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return quint64(info.st_ino);
+    if (::fstatat(m_folder >= 0 ? m_folder : AT_FDCWD, path.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        identity.exists = true;
+        identity.regular = S_ISREG(info.st_mode);
+        identity.inode = quint64(info.st_ino);
+        identity.size = qint64(info.st_size);
+    }
 #else
-    Q_UNUSED(name);
+    const QFileInfo info(QDir(m_folderPath).filePath(name));
+    identity.exists = info.exists();
+    identity.regular = info.isFile() && !info.isSymLink();
+    identity.size = info.size();
 #endif
-    return 0;
+    return identity;
+}
+
+bool FolderRenamer::removeEmptyFile(const QString &name, QString *reason) const
+{
+    const QByteArray bytes = encodeFileName(name);
+    const Identity identity = identityOfBytes(bytes);
+    if (!identity.exists)
+        return true;
+    if (!identity.regular || identity.size != 0) {
+        if (reason)
+            *reason = QStringLiteral("\"%1\" is not an empty file").arg(name);
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    const QByteArray path = m_folder >= 0 ? bytes : encodeFileName(m_folderPath) + '/' + bytes;
+    if (::unlinkat(m_folder >= 0 ? m_folder : AT_FDCWD, path.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    return failWith(errno, reason);
+#else
+    if (QFile::remove(QDir(m_folderPath).filePath(name)))
+        return true;
+    if (reason)
+        *reason = QStringLiteral("The system refused to remove the file.");
+    return false;
+#endif
+}
+
+bool FolderRenamer::sync(QString *reason) const
+{
+#ifdef Q_OS_UNIX
+    // An O_PATH descriptor cannot be flushed; the folder is opened for it once more.
+    const int fd = m_folder >= 0 ? ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                 : ::open(encodeFileName(m_folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failWith(errno, reason);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (synced || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS)
+        return true;
+    return failWith(error, reason);
+#else
+    Q_UNUSED(reason);
+    return true;
+#endif
 }
 
 int FolderRenamer::nameLimit() const

@@ -54,7 +54,23 @@ public:
 
     // The inode number of a file of the folder, 0 when it cannot be read.
     quint64 inodeOf(const QString &name) const;
-    quint64 inodeOfBytes(const QByteArray &name) const;
+    // What tells a file of the folder from another: its inode and size, and whether it is
+    // a plain file. A name that cannot be read gives exists false.
+    struct Identity
+    {
+        bool exists = false;
+        bool regular = false;
+        quint64 inode = 0;
+        qint64 size = -1;
+    };
+    Identity identityOf(const QString &name) const;
+    Identity identityOfBytes(const QByteArray &name) const;
+    // Removes an empty plain file of the folder, as the no-replace rename leaves one behind
+    // when it is cut short; anything else under the name is left alone.
+    bool removeEmptyFile(const QString &name, QString *reason = nullptr) const;
+    // Flushes the folder's entries to the disk, so that the renames made in it survive a
+    // power cut. A file system that cannot flush a folder counts as done.
+    bool sync(QString *reason = nullptr) const;
     // The longest name the folder's file system takes, in bytes.
     int nameLimit() const;
 

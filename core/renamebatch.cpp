@@ -102,11 +102,14 @@ public:
             const Entry &entry = m_entries[i];
             if (entry.place == Place::New)
                 continue;
+            const FolderRenamer::Identity identity = m_folder.identityOfBytes(entry.bytes[0]);
             batch.entries.append(JournalEntry{entry.oldName, entry.temporaryName, entry.newName, waits[i],
-                                              m_folder.inodeOfBytes(entry.bytes[0])});
+                                              identity.inode, identity.exists ? identity.size : -1});
         }
         return batch;
     }
+
+    bool syncFolder() const { return m_folder.sync(); }
 
     RenameBatchResult run()
     {
@@ -360,7 +363,9 @@ RenameBatchResult RenameBatch::execute(const RenamePrimitive &rename, bool journ
     const bool leftover = std::any_of(result.failures.cbegin(), result.failures.cend(), [](const RenameFailure &f) {
         return f.currentName != f.oldName && f.currentName.endsWith(Kestrune::temporarySuffix);
     });
-    if (!leftover)
+    // The record goes only once the renames are on the disk: a power cut after a batch
+    // that was reported done must not bring back files at their old names.
+    if (!leftover && transaction.syncFolder())
         removeRunningBatch(m_folderPath);
     return result;
 }

@@ -65,7 +65,7 @@ public:
     //
     // With journaled, a record of the batch (every file's old, temporary and new name) is
     // written and flushed to the disk before the first rename (writeRunningBatch) and
-    // removed when the batch ends, so that a batch cut short by a crash can be finished or
+    // removed when the batch ends (once the folder is flushed to the disk too), so that a batch cut short by a crash can be finished or
     // rolled back (planRecovery, recoverBatch). When the record cannot be written, nothing
     // is renamed. The record stays only when a file is left under its temporary name.
     RenameBatchResult execute(const RenamePrimitive &rename = {}, bool journaled = false) const;

@@ -31,15 +31,15 @@ public:
         m_factory = std::move(factory);
         if (index < 0 || index >= count)
             return false;
-        m_current.reset(m_factory(index, true));
-        if (m_current)
-            m_next.reset(m_current->takeCompanionElement());
-        if (!m_next && index + 1 < count)
-            m_next.reset(m_factory(index + 1, true));
-        if (index > 0)
-            m_previous.reset(m_factory(index - 1, false));
+        place(index);
         return m_current && m_current->activate();
     }
+
+    // Goes to the first (last) file that can be shown, skipping those that cannot towards
+    // the current one; on the first (last) file already, it is shown again. When none
+    // before (after) the current one can be shown, the current one is shown again.
+    void first() { jump(0, +1); }
+    void last() { jump(m_count - 1, -1); }
 
     // Moves on to the next file that can be shown, skipping those that cannot. At the
     // last file the current element is shown again. When no file after the current one
@@ -89,6 +89,45 @@ private:
             m_previous.reset(m_index >= 1 ? m_factory(m_index - 1, false) : nullptr);
             if (m_next)
                 m_next->deactivate();
+        }
+    }
+
+    // Fresh elements around index, as a start makes them.
+    void place(int index)
+    {
+        m_previous.reset();
+        m_current.reset();
+        m_next.reset();
+        m_index = index;
+        m_current.reset(m_factory(index, true));
+        if (m_current)
+            m_next.reset(m_current->takeCompanionElement());
+        if (!m_next && index + 1 < m_count)
+            m_next.reset(m_factory(index + 1, true));
+        if (index > 0)
+            m_previous.reset(m_factory(index - 1, false));
+    }
+
+    void jump(int target, int direction)
+    {
+        if (m_index < 0 || m_index >= m_count)
+            return;
+        if (target == m_index) {
+            if (m_current)
+                m_current->activate();
+            return;
+        }
+        const int from = m_index;
+        if (m_current)
+            m_current->deactivate();
+        place(target);
+        if (m_current && m_current->activate())
+            return;
+        // Towards the file the jump began on, which could be shown.
+        while (m_index != from && canMove(direction)) {
+            step(direction);
+            if (m_current && m_current->activate())
+                return;
         }
     }
 

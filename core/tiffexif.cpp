@@ -127,15 +127,16 @@ bool rebuildTiff(int fd, const unsigned char *header, std::vector<unsigned char>
 
 } // namespace
 
-bool readTiffBlock(int fd, std::vector<unsigned char> &payload)
+bool readTiffBlock(FileWindow &window, std::vector<unsigned char> &payload)
 {
-    payload.assign(sizeof kExifHeader + kTiffHead, 0);
-    std::memcpy(payload.data(), kExifHeader, sizeof kExifHeader);
-    unsigned char *tiff = payload.data() + sizeof kExifHeader;
-    const size_t got = readAt(fd, 0, tiff, kTiffHead);
-    if (got < 8 || !isTiffMagic(tiff))
+    const int fd = window.fd();
+    size_t got = 0;
+    const unsigned char *head = window.start(kTiffHead, got);
+    if (got < 8 || !isTiffMagic(head))
         return false;
-    payload.resize(sizeof kExifHeader + got);
+    payload.assign(kExifHeader, kExifHeader + sizeof kExifHeader);
+    payload.insert(payload.end(), head, head + got);
+    unsigned char *tiff = payload.data() + sizeof kExifHeader;
     const bool big = tiff[0] == 'M';
     // The raw formats' own magic numbers would make libexif and the structure check
     // refuse the block.

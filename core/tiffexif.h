@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/datepattern.h"
+#include "core/mediabytes.h"
 
 #include <cstddef>
 #include <optional>
@@ -11,7 +12,7 @@
 // put IFD 0 and the EXIF IFD at the start, so the start of the file, as much as libexif
 // reads of a block, is usually the whole of it; otherwise the IFDs are read from where
 // they stand into a compact block. The whole file is never read.
-bool readTiffBlock(int fd, std::vector<unsigned char> &payload);
+bool readTiffBlock(FileWindow &window, std::vector<unsigned char> &payload);
 
 // What a walk of its own finds in a TIFF block: the first DateTimeOriginal and Orientation.
 struct TiffDateTags

@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(ifd < size);
     for (const TiffEntry &entry : structure.entries)
         FUZZ_REQUIRE(structure.ifds.contains(entry.ifd) && quint64(entry.at) + 12 <= size);
+    for (const quint32 at : structure.unfollowedPointers)
+        FUZZ_REQUIRE(quint64(at) + 12 <= size);
+    FUZZ_REQUIRE(quint64(structure.repeatedNext) + 4 <= size || structure.repeatedNext == 0);
 
     // The most a JPEG segment holds after its length and the EXIF header.
     if (size > 65535 - 2 - 6)
@@ -26,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     jpeg += "\xFF\xD9";
     const MemoryFile file(reinterpret_cast<const uint8_t *>(jpeg.constData()), size_t(jpeg.size()));
     const ExifInfo info = readExifInfo(file.fd());
-    FUZZ_REQUIRE(structure.isSound() || (!info.dateTimeOriginal && !info.position && info.orientation == 0
-                                         && info.thumbnail.isEmpty()));
+    // A block libexif is not handed gives at most what the bounded walk reads: the date
+    // and the orientation.
+    FUZZ_REQUIRE(structure.isSound() || (!info.position && info.thumbnail.isEmpty()));
     return 0;
 }

@@ -3,6 +3,8 @@
 // reads, and a few typical inputs of the text readers. Run by hand when they change:
 //   fuzz_seeds <samples folder> fuzz/corpus
 #include "tests/support/exifwriter.h"
+#include "tests/support/mediawriter.h"
+#include "tests/support/testpictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -121,6 +123,34 @@ int main(int argc, char *argv[])
         write("tiff", QLatin1String(crafted.name), crafted.tiff);
     }
 
+    // Camera files beyond JPEG: the real samples, and the containers as the tests write them.
+    const QDir media(samples.filePath(QStringLiteral("media")));
+    for (const QString &name : media.entryList({QStringLiteral("*.arw"), QStringLiteral("*.cr3"), QStringLiteral("*.mts"),
+                                                QStringLiteral("*.avi")}, QDir::Files)) {
+        QFile file(media.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            write("media", QString(name).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-")),
+                  file.readAll());
+    }
+    {
+        using namespace MediaWriter;
+        Block ifd0;
+        ifd0.ifd0 = {integer(kOrientation, Short, 6)};
+        Block exifAsIfd0;
+        exifAsIfd0.ifd0 = {dateTimeOriginal(date)};
+        write("media", QStringLiteral("cr3"), cr3File(tiff(ifd0), tiff(exifAsIfd0), true));
+        write("media", QStringLiteral("sony-raw"), sonyRaw(false, 140000));
+        write("media", QStringLiteral("avi-ctime"), aviFile("TUE OCT 27 12:14:00 2009\n\0"));
+        write("media", QStringLiteral("avi-exif"), aviFile("2009:10:27 12:14:00"));
+        const QByteArray mdpm("\x18\x02\x20\x08\x12\x19\x31\x00\x00\x03\x01", 11);
+        write("media", QStringLiteral("m2ts"), transportStream(192, mdpm));
+        write("media", QStringLiteral("ts"), transportStream(188, mdpm, 0));
+    }
+    for (const NamedTiff &shape : cameraShapeTiffs()) {
+        write("exif", QLatin1String(shape.name), jpegHead(shape.tiff));
+        write("tiff", QLatin1String(shape.name), shape.tiff);
+    }
+
     // Pictures: tiny ones of each format, and a JPEG turned by its EXIF block with an
     // embedded thumbnail.
     for (const char *format : {"png", "gif", "bmp", "tiff", "webp", "ppm"}) {
@@ -135,6 +165,10 @@ int main(int argc, char *argv[])
     write("picture", QStringLiteral("turned-with-thumbnail.jpg"),
           withExif(jpeg, photoBlock(date, 6, encoded(picture(40, 30), "jpg"))));
     write("picture", QStringLiteral("plain.jpg"), jpeg);
+    // A progressive JPEG, and one whose last scan is repeated past what a decoder takes.
+    const QByteArray progressive = TestPictures::progressiveJpeg(picture(160, 120), 90);
+    write("picture", QStringLiteral("progressive.jpg"), progressive);
+    write("picture", QStringLiteral("progressive-scans-repeated.jpg"), TestPictures::scanBomb(progressive, 120));
     for (const char *name : {"Pentax.jpg", "Kodak_CX7530.jpg"}) {
         QFile file(samples.filePath(QLatin1String(name)));
         if (file.open(QIODevice::ReadOnly))

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev libmpv-dev libjpeg62-turbo-dev libavformat-dev
+  qt6-base-dev qt6-image-formats-plugins qt6-qpa-plugins libexif-dev libmpv-dev libjpeg62-turbo-dev libavformat-dev libheif-dev
   libqt6opengl6-dev
   fonts-dejavu-core
 )

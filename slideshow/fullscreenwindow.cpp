@@ -331,7 +331,7 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
         ToggleAudioStatus();
     else if (pressed == QKeyCombination(Qt::Key_Escape))
         stopWithAudio();
-    else if (m_viewport->hasPicture()) {
+    else if (!runAddedKey(pressed) && m_viewport->hasPicture()) {
         for (const UserCommand &command : readUserCommands()) {
             if (shortcutMatches(command.shortcut, pressed)) {
                 runUserCommand(command.program, command.arguments);
@@ -339,6 +339,27 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
             }
         }
     }
+}
+
+// The keys viewers' users reach for beyond the classic ones. They come after the user's
+// own commands: a command bound to one of them keeps its key.
+bool FullScreenWindow::runAddedKey(QKeyCombination pressed)
+{
+    const std::function<void()> action = [&]() -> std::function<void()> {
+        if (pressed == QKeyCombination(Qt::Key_Home))
+            return showFirstElement;
+        if (pressed == QKeyCombination(Qt::Key_End))
+            return showLastElement;
+        return {};
+    }();
+    if (!action)
+        return false;
+    for (const UserCommand &command : readUserCommands()) {
+        if (shortcutMatches(command.shortcut, pressed))
+            return false;
+    }
+    action();
+    return true;
 }
 
 void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -353,6 +374,8 @@ void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
 
     add(tr("Next\tPage down"), showNextElement);
     add(tr("Previous\tPage up"), showPreviousElement);
+    add(tr("First\tHome"), showFirstElement);
+    add(tr("Last\tEnd"), showLastElement);
     menu.addSeparator();
     if (m_viewport->hasPicture()) {
         add(tr("Toggle display date\tD"), [this] { m_viewport->toggleDisplayDate(); });

@@ -101,6 +101,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A key beyond the classic ones, unless a user-defined command has it; true when it acted.
+    bool runAddedKey(QKeyCombination pressed);
+
     FullScreenViewport *m_viewport;
     QSize m_screenSize;
 };

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -40,8 +41,9 @@ protected:
             if (m_window && m_window->isVisible())
                 QTimer::singleShot(0, m_window, [window = m_window] {
                     // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind; and a Wayland client raises none of its
-                    // windows: there the window appears anew, over the main one.
+                    // alone would leave it behind; and present() raises a window only as
+                    // it appears, while a Wayland client raises none of its windows: there
+                    // the window appears anew, over the main one.
                     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                         window->hide();
                     window->present();
@@ -202,6 +204,18 @@ void showPreviousElement()
 {
     if (SlideshowSession::State *s = SlideshowAccess::running())
         move(s, [s] { s->navigation.previous(); });
+}
+
+void showFirstElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.first(); });
+}
+
+void showLastElement()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running())
+        move(s, [s] { s->navigation.last(); });
 }
 
 void stopSlideshow()

@@ -50,6 +50,10 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
 // The next (previous) file that can be shown; at the last (first) file, that file again.
 void showNextElement();
 void showPreviousElement();
+// The first (last) file that can be shown, skipping those that cannot towards the current
+// one; on that file already, it is shown again.
+void showFirstElement();
+void showLastElement();
 // Deletes the elements, hides the window, enables the main window and tells the
 // workspace the file that was current. Playback the player still performs goes on.
 void stopSlideshow();

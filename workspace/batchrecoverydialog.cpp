@@ -17,7 +17,11 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
     const QString suffix = Kestrune::temporarySuffix;
     const QString folder = QDir::toNativeSeparators(plan.folderPath);
     QString text;
-    if (plan.hasJournal) {
+    if (!plan.refusal.isEmpty()) {
+        text = tr("A batch rename in \"%1\" was interrupted before it ended, but its record can't be followed: "
+                  "%2.\n\nNo file was touched. The record stays where it is until the folder's next batch "
+                  "rename replaces it.").arg(folder, plan.refusal);
+    } else if (plan.hasJournal) {
         text = tr("A batch rename in \"%1\" was interrupted before it ended. Its record tells where "
                   "every file of it belongs.\n\n"
                   "Finish it to give every file its new name, or roll it back to give every file "
@@ -30,6 +34,9 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
     if (plan.hasJournal && !plan.leftovers.isEmpty())
         text += QLatin1Char('\n') + tr("Files whose names end in \"%1\" and that the record does not know get their names "
                                        "without \"%1\" either way.").arg(suffix);
+    if (!plan.placeholders.isEmpty())
+        text += QLatin1Char('\n') + tr("%n empty file(s) that the interrupted rename made in place of a file are "
+                                       "removed either way.", nullptr, int(plan.placeholders.size()));
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("recoveryText"));
     label->setWordWrap(true);
@@ -65,10 +72,14 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
         buttonRow->addWidget(button);
         return button;
     };
-    if (plan.hasJournal)
-        addButton(tr("Finish the batch"), "finishButton", Finish)->setDefault(true);
-    addButton(tr("Roll back"), "rollBackButton", RollBack);
-    addButton(tr("Leave as it is"), "leaveButton", Leave);
+    if (!plan.refusal.isEmpty()) {
+        addButton(tr("Leave as it is"), "leaveButton", Leave)->setDefault(true);
+    } else {
+        if (plan.hasJournal)
+            addButton(tr("Finish the batch"), "finishButton", Finish)->setDefault(true);
+        addButton(tr("Roll back"), "rollBackButton", RollBack);
+        addButton(tr("Leave as it is"), "leaveButton", Leave);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);

@@ -56,6 +56,17 @@ Batch shiftBatch(int count)
     return batch;
 }
 
+// The small exFAT image holds only a few folders of a thousand files.
+struct RemovedAfterwards
+{
+    QString path;
+    ~RemovedAfterwards()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+};
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -101,9 +112,13 @@ private slots:
     void crashAtEveryPoint();
     void recoveryCutShort_data();
     void recoveryCutShort();
+    void crashInsidePlaceholderRename_data();
+    void crashInsidePlaceholderRename();
     void crashAtRandomMoments_data();
     void crashAtRandomMoments();
     void leftoversWithoutRecord();
+    void hostileRecord_data();
+    void hostileRecord();
 
 private:
     QString folderFor(const QString &fileSystem, std::unique_ptr<TempFolder> &local);
@@ -320,6 +335,57 @@ void tst_BatchRecovery::crashAtEveryPoint()
     QVERIFY(crashes > batch.oldNames.size());
 }
 
+void tst_BatchRecovery::crashInsidePlaceholderRename_data()
+{
+    QTest::addColumn<QStringList>("oldNames");
+    QTest::addColumn<QStringList>("newNames");
+    QTest::addColumn<bool>("forward");
+    const QStringList ring{"a.jpg", "b.jpg", "c.jpg"};
+    const QStringList ringNew{"b.jpg", "c.jpg", "a.jpg"};
+    const Batch mixed = mixedBatch();
+    QTest::newRow("ring, finish") << ring << ringNew << true;
+    QTest::newRow("ring, roll back") << ring << ringNew << false;
+    QTest::newRow("mixed, finish") << mixed.oldNames << mixed.newNames << true;
+    QTest::newRow("mixed, roll back") << mixed.oldNames << mixed.newNames << false;
+}
+
+// Where the file system has no no-replace rename (exFAT, vfat, many network mounts), a
+// rename first makes an empty placeholder under the target name and then renames onto it.
+// Here that way is forced on the local file system and the process dies inside every
+// rename in turn, between the placeholder and the rename: recovery must not take the
+// empty file for a photo.
+void tst_BatchRecovery::crashInsidePlaceholderRename()
+{
+    QFETCH(QStringList, oldNames);
+    QFETCH(QStringList, newNames);
+    QFETCH(bool, forward);
+    const Batch batch{oldNames, newNames};
+    const QString list = writeList(m_lists.path(), batch);
+    QVERIFY(!list.isEmpty());
+    int placeholdersSeen = 0;
+    for (int killAfter = 0;; ++killAfter) {
+        TempFolder folder;
+        QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
+        QProcess child;
+        child.start(QStringLiteral(KESTRUNE_BATCHCRASHER),
+                    {m_records.path(), folder.path(), QString::number(killAfter), list, "placeholder"});
+        QVERIFY(child.waitForFinished(60000));
+        if (child.exitStatus() == QProcess::NormalExit) {
+            QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(folderSnapshot(folder.path()), expected(batch, true));
+            break;
+        }
+        const QString where = QStringLiteral("killed inside rename %1").arg(killAfter + 1);
+        QVERIFY2(readRunningBatch(folder.path()), qPrintable(where));
+        placeholdersSeen += int(planRecovery(folder.path()).placeholders.size());
+        recoverAndCheck(folder.path(), batch, forward, where);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // Every death left one.
+    QVERIFY(placeholdersSeen > batch.oldNames.size());
+}
+
 void tst_BatchRecovery::recoveryCutShort_data()
 {
     QTest::addColumn<bool>("firstForward");
@@ -371,14 +437,19 @@ void tst_BatchRecovery::recoveryCutShort()
 
 void tst_BatchRecovery::crashAtRandomMoments_data()
 {
+    QTest::addColumn<QString>("fileSystem");
     QTest::addColumn<bool>("forward");
-    QTest::newRow("finish") << true;
-    QTest::newRow("roll back") << false;
+    QTest::newRow("local, finish") << "local" << true;
+    QTest::newRow("local, roll back") << "local" << false;
+    // No no-replace rename there: a kill can land between a placeholder and its rename.
+    QTest::newRow("exFAT, finish") << "exfat" << true;
+    QTest::newRow("exFAT, roll back") << "exfat" << false;
 }
 
 // A bigger batch killed from outside, at any moment, as a power cut would.
 void tst_BatchRecovery::crashAtRandomMoments()
 {
+    QFETCH(QString, fileSystem);
     QFETCH(bool, forward);
     const Batch batch = shiftBatch(1000);
     const QString list = writeList(m_lists.path(), batch);
@@ -390,10 +461,14 @@ void tst_BatchRecovery::crashAtRandomMoments()
     // How long the batch takes uninterrupted, from its start, which the child tells.
     qint64 duration = 0;
     {
-        TempFolder folder;
-        QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
+        std::unique_ptr<TempFolder> local;
+        const QString folder = folderFor(fileSystem, local);
+        const RemovedAfterwards removed{local ? QString() : folder};
+        if (folder.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no exFAT file system to test on: ") + m_exfat->reason()));
+        QVERIFY(fillWithOwnNames(folder, batch.oldNames));
         QProcess child;
-        child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder.path(), "-1", list});
+        child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder, "-1", list});
         QVERIFY(child.waitForReadyRead(60000));
         QElapsedTimer timer;
         timer.start();
@@ -401,33 +476,36 @@ void tst_BatchRecovery::crashAtRandomMoments()
             QVERIFY(child.waitForReadyRead(60000));
         duration = timer.nsecsElapsed() / 1000;
         QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(folderSnapshot(folder.path()), expected(batch, true));
+        QCOMPARE(folderSnapshot(folder), expected(batch, true));
     }
     int interrupted = 0;
     for (int trial = 0; trial < 15; ++trial) {
-        TempFolder folder;
-        QVERIFY(fillWithOwnNames(folder.path(), batch.oldNames));
+        std::unique_ptr<TempFolder> local;
+        const QString folder = folderFor(fileSystem, local);
+        const RemovedAfterwards removed{local ? QString() : folder};
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(fillWithOwnNames(folder, batch.oldNames));
         QProcess child;
-        child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder.path(), "-1", list});
+        child.start(QStringLiteral(KESTRUNE_BATCHCRASHER), {m_records.path(), folder, "-1", list});
         QVERIFY(child.waitForReadyRead(60000));
         QThread::usleep(random.bounded(quint64(duration + 1) * 5 / 4));
         child.kill();
         QVERIFY(child.waitForFinished(60000));
         const bool done = child.exitStatus() == QProcess::NormalExit;
         if (done && child.exitCode() == 0) {
-            QCOMPARE(folderSnapshot(folder.path()), expected(batch, true));
+            QCOMPARE(folderSnapshot(folder), expected(batch, true));
             continue;
         }
         const QString where = QStringLiteral("trial %1").arg(trial);
-        if (!readRunningBatch(folder.path())) {
+        if (!readRunningBatch(folder)) {
             // Killed before the record was written, or after it was removed: nothing was
             // renamed, or everything was.
-            const QStringList now = folderSnapshot(folder.path());
+            const QStringList now = folderSnapshot(folder);
             QVERIFY2(now == expected(batch, false) || now == expected(batch, true), qPrintable(where));
             continue;
         }
         ++interrupted;
-        recoverAndCheck(folder.path(), batch, forward, where);
+        recoverAndCheck(folder, batch, forward, where);
         if (QTest::currentTestFailed())
             return;
     }
@@ -451,6 +529,59 @@ void tst_BatchRecovery::leftoversWithoutRecord()
              QStringList({".KestruneTmp:.KestruneTmp", "2014.11.29-13.05.07.jpg:2014.11.29-13.05.07.jpg.KestruneTmp",
                           "plain.jpg:plain.jpg", "taken.jpg.KestruneTmp:taken.jpg.KestruneTmp",
                           "taken.jpg:taken.jpg"}));
+}
+
+void tst_BatchRecovery::hostileRecord_data()
+{
+    QTest::addColumn<QList<JournalEntry>>("entries");
+    const QString tmp = QStringLiteral(".KestruneTmp");
+    QTest::newRow("new name out of the folder")
+        << QList<JournalEntry>{{"a.jpg", "a.jpg" + tmp, "../stolen/a.jpg", false, 0, 1}};
+    QTest::newRow("absolute new name")
+        << QList<JournalEntry>{{"a.jpg", "a.jpg" + tmp, "@/stolen/a.jpg", false, 0, 1}};
+    QTest::newRow("old name out of the folder")
+        << QList<JournalEntry>{{"../stolen/s.jpg", "s.jpg" + tmp, "s.jpg", false, 0, 1}};
+    QTest::newRow("temporary name out of the folder")
+        << QList<JournalEntry>{{"a.jpg", "../stolen/a.jpg" + tmp, "x.jpg", true, 0, 1}};
+    QTest::newRow("temporary name that is not one")
+        << QList<JournalEntry>{{"a.jpg", "b.jpg", "x.jpg", true, 0, 1}};
+    QTest::newRow("the folder itself") << QList<JournalEntry>{{"a.jpg", "a.jpg" + tmp, "..", false, 0, 1}};
+    QTest::newRow("one file twice") << QList<JournalEntry>{{"a.jpg", "a.jpg" + tmp, "x.jpg", false, 0, 1},
+                                                           {"a.jpg", "a.jpg" + tmp, "y.jpg", false, 0, 1}};
+}
+
+// A record is a file anyone who can write the record folder can plant. One that names
+// anything but a file of the opened folder is reported, and neither way of recovery
+// touches a file, in the folder or outside it.
+void tst_BatchRecovery::hostileRecord()
+{
+    QFETCH(QList<JournalEntry>, entries);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString photos = root.filePath(QStringLiteral("photos"));
+    const QString stolen = root.filePath(QStringLiteral("stolen"));
+    QVERIFY(QDir().mkpath(photos) && QDir().mkpath(stolen));
+    QVERIFY(fillWithOwnNames(photos, {"a.jpg", "b.jpg", "s.jpg"}));
+    QVERIFY(fillWithOwnNames(stolen, {"other.jpg"}));
+    for (JournalEntry &entry : entries) {
+        for (QString *name : {&entry.oldName, &entry.temporaryName, &entry.newName})
+            name->replace(QLatin1Char('@'), root.path());
+    }
+    QVERIFY(writeRunningBatch({photos, entries}));
+    const QStringList photosBefore = folderSnapshot(photos);
+    const QStringList stolenBefore = folderSnapshot(stolen);
+
+    for (const RecoveryDirection direction : {RecoveryDirection::Finish, RecoveryDirection::RollBack}) {
+        const RenameBatchResult result = recoverBatch(planRecovery(photos), direction);
+        QCOMPARE(folderSnapshot(photos), photosBefore);
+        QCOMPARE(folderSnapshot(stolen), stolenBefore);
+        QVERIFY(!result.succeeded());
+    }
+    const RecoveryPlan plan = planRecovery(photos);
+    QVERIFY(!plan.isEmpty()); // the user is told
+    QVERIFY(!plan.refusal.isEmpty());
+    QVERIFY(plan.items.isEmpty());
+    QVERIFY(readRunningBatch(photos)); // left alone
 }
 
 QTEST_GUILESS_MAIN(tst_BatchRecovery)

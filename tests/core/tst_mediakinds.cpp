@@ -40,6 +40,8 @@ void tst_MediaKinds::kinds_data()
     QTest::newRow("a path") << "/home/u/Trip 2021/IMG_1.jpg" << true << false << false;
     QTest::newRow("folder that looks like an image") << "/home/u/x.jpg/notes" << false << false
                                                      << false;
+    QTest::newRow("phone heic in capitals") << "IMG_0001.HEIC" << true << false << false;
+    QTest::newRow("canon cr3") << "IMG_0001.CR3" << true << false << false;
     QTest::newRow("wmv is video") << "a.WMV" << false << true << false;
     QTest::newRow("AVCHD stream") << "00001.MTS" << false << true << false;
     QTest::newRow("Blu-ray stream") << "00001.m2ts" << false << true << false;
@@ -61,7 +63,7 @@ void tst_MediaKinds::kinds()
 void tst_MediaKinds::tables()
 {
     const QStringList &images = imageExtensions();
-    QCOMPARE(images.size(), 45);
+    QCOMPARE(images.size(), 50);
     QCOMPARE(videoExtensions().size(), 16);
     QCOMPARE(audioExtensions().size(), 6);
 

@@ -13,6 +13,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -50,6 +51,37 @@ extern "C" int renameat(int oldFolder, const char *oldPath, int newFolder, const
 
 namespace {
 
+// While set, every fsync and unlink of the program, in order: "sync <path>", "unlink <path>".
+bool watchingDisk = false;
+QStringList diskEvents;
+
+} // namespace
+
+// The folder a descriptor is open on is found through /proc; the call goes on unchanged.
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    if (watchingDisk) {
+        char path[4096];
+        const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
+                                          sizeof path - 1);
+        diskEvents << QStringLiteral("sync ") + QString::fromLocal8Bit(path, length > 0 ? length : 0);
+    }
+    return real(fd);
+}
+
+extern "C" int unlink(const char *path)
+{
+    using Unlink = int (*)(const char *);
+    static const auto real = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
+    if (watchingDisk)
+        diskEvents << QStringLiteral("unlink ") + QString::fromLocal8Bit(path);
+    return real(path);
+}
+
+namespace {
+
 bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -75,6 +107,8 @@ private slots:
     void longNames();
     void readOnlyMount();
     void folderNotWritable();
+    void folderSyncedBeforeRecordGoes_data();
+    void folderSyncedBeforeRecordGoes();
 
 private:
     QTemporaryDir m_records;
@@ -252,6 +286,50 @@ void tst_RenameFileSystems::folderNotWritable()
     QVERIFY2(result.summary().contains(qt_error_string(EACCES)), qPrintable(result.summary()));
     QCOMPARE(folderSnapshot(folder.path()), before);
     QVERIFY(planRecovery(folder.path()).isEmpty());
+}
+
+void tst_RenameFileSystems::folderSyncedBeforeRecordGoes_data()
+{
+    QTest::addColumn<bool>("recovery");
+    QTest::newRow("batch") << false;
+    QTest::newRow("recovery") << true;
+}
+
+// The record of a batch is what brings it back after a power cut. Removed before the
+// renames themselves are on the disk, a batch that was reported done could come back with
+// its files at their old names and nothing to tell why: the photo folder is flushed first.
+void tst_RenameFileSystems::folderSyncedBeforeRecordGoes()
+{
+    QFETCH(bool, recovery);
+    TempFolder folder;
+    QVERIFY(fillWithOwnNames(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}));
+    const RenameBatch batch(folder.path(), {"a.jpg", "b.jpg", "c.jpg"}, {"b.jpg", "a.jpg", "d.jpg"});
+    diskEvents.clear();
+    RenameBatchResult result;
+    if (recovery) {
+        // A batch cut short before its first rename: only its record is there.
+        const FolderRenamer renamer(folder.path());
+        const JournalBatch record{folder.path(),
+                                  {{"a.jpg", "a.jpg.KestruneTmp", "b.jpg", true, renamer.inodeOf("a.jpg"), 5},
+                                   {"b.jpg", "b.jpg.KestruneTmp", "a.jpg", true, renamer.inodeOf("b.jpg"), 5},
+                                   {"c.jpg", "c.jpg.KestruneTmp", "d.jpg", false, renamer.inodeOf("c.jpg"), 5}}};
+        QVERIFY(writeRunningBatch(record));
+        const RecoveryPlan plan = planRecovery(folder.path());
+        watchingDisk = true;
+        result = recoverBatch(plan, RecoveryDirection::Finish);
+    } else {
+        watchingDisk = true;
+        result = batch.execute({}, true);
+    }
+    watchingDisk = false;
+    QVERIFY2(result.succeeded(), qPrintable(result.summary()));
+    QCOMPARE(folderSnapshot(folder.path()), (QStringList{"a.jpg:b.jpg", "b.jpg:a.jpg", "d.jpg:c.jpg"}));
+    QVERIFY(!readRunningBatch(folder.path()));
+    const QString photos = QStringLiteral("sync ") + QFileInfo(folder.path()).canonicalFilePath();
+    const qsizetype synced = diskEvents.lastIndexOf(photos);
+    const qsizetype removed = diskEvents.indexOf(QRegularExpression(QStringLiteral("^unlink .*\\.running$")));
+    QVERIFY2(removed >= 0, qPrintable(diskEvents.join(QLatin1Char('\n'))));
+    QVERIFY2(synced >= 0 && synced < removed, qPrintable(diskEvents.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_RenameFileSystems)

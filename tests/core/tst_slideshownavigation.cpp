@@ -75,7 +75,7 @@ void tst_SlideshowNavigation::moves_data()
 {
     QTest::addColumn<QString>("files");
     QTest::addColumn<int>("start");
-    QTest::addColumn<QString>("keys");       // n next, p previous
+    QTest::addColumn<QString>("keys");       // n next, p previous, h first, e last
     QTest::addColumn<bool>("started");
     QTest::addColumn<QStringList>("shown");  // every activation, in order
     QTest::addColumn<int>("index");          // where the slideshow ends up
@@ -99,6 +99,19 @@ void tst_SlideshowNavigation::moves_data()
     QTest::newRow("audio at the start") << "ax" << 0 << "" << true << L{"show 0", "show 1"} << 1;
     QTest::newRow("audio reached backwards stays") << "axx" << 2 << "pp" << true
                                                    << L{"show 2", "show 1", "show 0"} << 0;
+    QTest::newRow("first") << "xxxx" << 2 << "h" << true << L{"show 2", "show 0"} << 0;
+    QTest::newRow("last") << "xxxx" << 1 << "e" << true << L{"show 1", "show 3"} << 3;
+    QTest::newRow("first on the first shows it again") << "xx" << 0 << "h" << true << L{"show 0", "show 0"} << 0;
+    QTest::newRow("first skips towards where it was") << "ffxx" << 3 << "h" << true
+                                                      << L{"show 3", "show 0", "show 1", "show 2"} << 2;
+    QTest::newRow("last skips towards where it was") << "xxfn" << 0 << "e" << true
+                                                     << L{"show 0", "show 2", "show 1"} << 1;
+    QTest::newRow("first with nothing before to show") << "fx" << 1 << "h" << true
+                                                       << L{"show 1", "show 0", "show 1"} << 1;
+    QTest::newRow("first is a sound: on to its picture") << "axx" << 2 << "h" << true
+                                                         << L{"show 2", "show 0", "show 1"} << 1;
+    QTest::newRow("then back and forth") << "xxxxx" << 2 << "ehpn" << true
+                                         << L{"show 2", "show 4", "show 0", "show 0", "show 1"} << 1;
 }
 
 void tst_SlideshowNavigation::moves()
@@ -120,8 +133,12 @@ void tst_SlideshowNavigation::moves()
         for (const QChar key : keys) {
             if (key == u'n')
                 navigation.next();
-            else
+            else if (key == u'p')
                 navigation.previous();
+            else if (key == u'h')
+                navigation.first();
+            else
+                navigation.last();
         }
         QCOMPARE(log.events, shown);
         QCOMPARE(navigation.currentIndex(), index);

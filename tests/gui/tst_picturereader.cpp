@@ -215,6 +215,10 @@ void tst_PictureReader::embeddedThumbnail_data()
                                           << fit(75) << false << QSize(75, 56);
     QTest::newRow("cut inside its picture data") << photo << thumb.left(thumb.indexOf("\xFF\xDA") + 200) << 0u
                                                  << 0 << fit(75) << false << QSize(75, 56);
+    QTest::newRow("progressive") << photo << progressiveJpeg(marked(160, 120, thumbnailColour)) << 0u << 0 << fit(75)
+                                 << true << QSize(75, 56);
+    QTest::newRow("progressive, last scan 400 times") << photo << scanBomb(progressiveJpeg(marked(160, 120, thumbnailColour)), 400)
+                                                      << 0u << 0 << fit(75) << false << QSize(75, 56);
     QTest::newRow("claiming 64000 x 48000") << photo << jpegClaiming(64000, 48000) << 0u << 0 << fit(75)
                                             << false << QSize(75, 56);
     QTest::newRow("claiming 1200 x 900, more than any thumbnail") << photo << jpegClaiming(1200, 900) << 0u << 0
@@ -329,6 +333,11 @@ void tst_PictureReader::limits_data()
                                                      << QSize() << Failure::TooLarge;
     QTest::newRow("GIF frame its data cannot paint") << "frame.gif" << gifCanvas(16000, 16000, 16000, 16000)
                                                     << 75 << QSize() << Failure::TooLarge;
+    QTest::newRow("progressive JPEG") << "progressive.jpg" << progressiveJpeg(gradient(640, 480)) << 75
+                                      << QSize(75, 56) << Failure::None;
+    // Every scan a pass over the picture: refused before Qt's reader takes them all.
+    QTest::newRow("progressive JPEG, last scan 2000 times")
+        << "bomb.jpg" << scanBomb(progressiveJpeg(gradient(640, 480)), 2000) << 75 << QSize() << Failure::CannotDecode;
     QTest::newRow("not a picture") << "junk.jpg" << QByteArray("\xff\xd8junk", 6) << 75 << QSize()
                                    << Failure::CannotDecode;
     QTest::newRow("missing") << "gone.jpg" << QByteArray("-") << 75 << QSize() << Failure::CannotOpen;

@@ -295,13 +295,16 @@ void tst_Slideshow::moves_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("keys"); // n Page Down, p Page Up
+    QTest::addColumn<QString>("keys"); // n Page Down, p Page Up, h Home, e End
     QTest::addColumn<QStringList>("current");
     const QStringList files{"a.jpg", "bad.jpg", "c.jpg", "d.jpg"};
     QTest::newRow("down to the end and past it") << files << "a.jpg" << "nnn" << QStringList{"c.jpg", "d.jpg", "d.jpg"};
     QTest::newRow("up to the start and past it") << files << "d.jpg" << "ppp" << QStringList{"c.jpg", "a.jpg", "a.jpg"};
     QTest::newRow("nothing showable towards the end") << QStringList{"a.jpg", "b.jpg", "bad1.jpg", "bad2.jpg"}
                                                       << "a.jpg" << "nnp" << QStringList{"b.jpg", "b.jpg", "a.jpg"};
+    QTest::newRow("Home and End") << files << "c.jpg" << "ehhe" << QStringList{"d.jpg", "a.jpg", "a.jpg", "d.jpg"};
+    QTest::newRow("Home skips what cannot be shown") << QStringList{"bad.jpg", "b.jpg", "c.jpg"} << "c.jpg" << "h"
+                                                     << QStringList{"b.jpg"};
 }
 
 void tst_Slideshow::moves()
@@ -314,8 +317,10 @@ void tst_Slideshow::moves()
     addFiles(folder, files);
     startSlideshow(folder.path(), start, 0, &m_mainWindow);
     QStringList seen;
+    const QHash<QChar, Qt::Key> byLetter{
+        {u'n', Qt::Key_PageDown}, {u'p', Qt::Key_PageUp}, {u'h', Qt::Key_Home}, {u'e', Qt::Key_End}};
     for (const QChar key : keys) {
-        press(key == u'n' ? Qt::Key_PageDown : Qt::Key_PageUp);
+        press(byLetter.value(key));
         seen << currentName();
         QVERIFY(currentShown());
     }
@@ -471,7 +476,7 @@ void tst_Slideshow::contextMenu()
     QVERIFY(currentShown());
     const QString zoomIn = QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText);
     const QString zoomOut = QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText);
-    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "-",
+    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
                                   "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI", "-",
                                   "Zoom in\t" + zoomIn, "Zoom out\t" + zoomOut, "Zoom fit width\tCtrl+W",
                                   "Zoom fit height\tCtrl+H", "-", "Edit\tCtrl+E", "-", "Stop slideshow\tEsc"};
@@ -481,15 +486,22 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
     const bool date = surface()->showsDate();
-    menuEntries(2); // Toggle display date
+    menuEntries(4); // Toggle display date
     QCOMPARE(surface()->showsDate(), !date);
-    menuEntries(2);
-    menuEntries(9); // the command
+    menuEntries(4);
+    menuEntries(11); // the command
     QCOMPARE(runs.size(), 1);
+    menuEntries(2); // First
+    QCOMPARE(currentName(), QStringLiteral("a.jpg"));
+    QVERIFY(currentShown());
+    menuEntries(3); // Last
+    QCOMPARE(currentName(), QStringLiteral("b.jpg"));
+    QVERIFY(currentShown());
 
     surface()->clearPicture();
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "-", "Stop slideshow\tEsc"}));
-    menuEntries(2); // Stop
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+                                         "Stop slideshow\tEsc"}));
+    menuEntries(4); // Stop
     QVERIFY(!isSlideshowRunning());
 }
 
@@ -575,6 +587,8 @@ void tst_Slideshow::commandOnShownPicture()
     addUserDefinedCommand(QStringLiteral("Date key"), QStringLiteral("D"), QStringLiteral("/bin/never"), {});
     addUserDefinedCommand(QStringLiteral("First G"), QStringLiteral("G"), QStringLiteral("/bin/first"), {});
     addUserDefinedCommand(QStringLiteral("Second G"), QStringLiteral("G"), QStringLiteral("/bin/second"), {});
+    // A key the slideshow took on later stays the user's where a command has it.
+    addUserDefinedCommand(QStringLiteral("End key"), QStringLiteral("End"), QStringLiteral("/bin/end"), {});
     TempFolder folder;
     QImage turned(640, 480, QImage::Format_RGB32);
     turned.fill(Qt::gray);
@@ -586,7 +600,9 @@ void tst_Slideshow::commandOnShownPicture()
     press(Qt::Key_E, Qt::ControlModifier);
     press(Qt::Key_D);
     press(Qt::Key_G);
-    QCOMPARE(runs, (QStringList{"/bin/size " + folder.filePath("turned.jpg") + " 480x640", "/bin/first"}));
+    press(Qt::Key_End);
+    QCOMPARE(currentName(), QStringLiteral("turned.jpg")); // the command ran instead
+    QCOMPARE(runs, (QStringList{"/bin/size " + folder.filePath("turned.jpg") + " 480x640", "/bin/first", "/bin/end"}));
     QVERIFY(slideshowWindow()->isVisible()); // back after the command
 
     // Not a picture: no command runs. The video cannot be played without a player, which
@@ -596,7 +612,7 @@ void tst_Slideshow::commandOnShownPicture()
     QTRY_VERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
     press(Qt::Key_E, Qt::ControlModifier);
-    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs.size(), 3);
     press(Qt::Key_D);
 }
 
@@ -612,7 +628,8 @@ void tst_Slideshow::viewerBeforeBuiltInDisplay()
     QCOMPARE(runs, QStringList{"/bin/viewer " + folder.filePath("a.jpg") + " <ImgWidth>"});
     QVERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "-", "Stop slideshow\tEsc"}));
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+                                         "Stop slideshow\tEsc"}));
     press(Qt::Key_PageDown);
     QCOMPARE(runs.size(), 2);
     QVERIFY(runs.last().contains(QLatin1String("IMG_2.cr2")));

@@ -70,6 +70,7 @@ private slots:
     void headerFirst();
     void failures_data();
     void failures();
+    void scanBombRefusedUnread();
 };
 
 void tst_SteppedPictureReader::sameAsWholeRead_data()
@@ -194,6 +195,8 @@ void tst_SteppedPictureReader::failures_data()
     // libjpeg makes the rest up with gray, as Qt's reader shows such a picture.
     QTest::newRow("cut off half way") << jpeg.left(jpeg.size() / 2) << Failure::None << QSize(320, 240);
     QTest::newRow("claims more than it holds") << jpegClaiming(4000, 3000) << Failure::None << QSize(4000, 3000);
+    QTest::newRow("progressive, last scan 2000 times") << scanBomb(progressiveJpeg(gradient(640, 480)), 2000)
+                                                       << Failure::CannotDecode << QSize(640, 480);
 }
 
 void tst_SteppedPictureReader::failures()
@@ -213,6 +216,16 @@ void tst_SteppedPictureReader::failures()
     SteppedPictureReader missing(folder.filePath("missing.jpg"), PictureRequest::full());
     QVERIFY(!missing.step(5));
     QCOMPARE(missing.failure(), Failure::CannotOpen);
+}
+
+// Its scans are counted before the first is decoded: the header, then the verdict.
+void tst_SteppedPictureReader::scanBombRefusedUnread()
+{
+    TempFolder folder;
+    QVERIFY(writeFile(folder.filePath("bomb.jpg"), scanBomb(progressiveJpeg(gradient(640, 480)), 2000)));
+    SteppedPictureReader reader(folder.filePath("bomb.jpg"), PictureRequest::full());
+    QCOMPARE(readAll(reader, 1), 2);
+    QCOMPARE(reader.failure(), Failure::CannotDecode);
 }
 
 QTEST_MAIN(tst_SteppedPictureReader)

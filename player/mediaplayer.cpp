@@ -256,6 +256,9 @@ public:
 
     ~GlSurface() override
     {
+        // QOpenGLWidget destroys its context after this: its signal must not reach a
+        // surface that is gone.
+        disconnect(m_contextEnds);
         makeCurrent();
         freeRender();
         doneCurrent();
@@ -279,7 +282,8 @@ protected:
         m_player.lib().mpv_render_context_set_update_callback(m_render, &GlSurface::updateWanted, this);
         // A context Qt makes anew (the widget moved to another window) needs a render
         // context of its own; the old one goes with the old GL context.
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+        disconnect(m_contextEnds);
+        m_contextEnds = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
                 [this] {
                     makeCurrent();
                     freeRender();
@@ -348,6 +352,7 @@ private:
 
     MediaPlayer &m_player;
     mpv_render_context *m_render = nullptr;
+    QMetaObject::Connection m_contextEnds;
     bool m_frameWaiting = false; // libmpv has a new frame to draw
     bool m_drewFrame = false;    // and it was drawn; told once it is on the screen
 };

@@ -469,16 +469,22 @@ void poolFigures(const QString &base, int count)
                .arg(paths.size()).arg(originals.size()).arg(QThread::idealThreadCount())
         << Qt::endl;
 
-    const double vipsMs = vipsThumbnailMs(paths, base + QStringLiteral("/vips"));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/xdg-cache"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kPoolArgument), folder, QString::number(vipsMs, 'f', 1)});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        out << "  !! the pool's process failed" << Qt::endl;
+    // The machine may be shared: the two are run by turns, twice, each round printed.
+    for (int round = 1; round <= 2; ++round) {
+        const QString vipsOutput = base + QStringLiteral("/vips-%1").arg(round);
+        const double vipsMs = vipsThumbnailMs(paths, vipsOutput);
+        QDir(vipsOutput).removeRecursively();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/xdg-cache-%1").arg(round));
+        child.setProcessEnvironment(environment);
+        out << QStringLiteral("   round %1:").arg(round) << Qt::endl;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kPoolArgument), folder, QString::number(vipsMs, 'f', 1)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            out << "  !! the pool's process failed" << Qt::endl;
+    }
 }
 
 int poolChild(int &argc, char *argv[])

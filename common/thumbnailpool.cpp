@@ -25,7 +25,7 @@ ThumbnailPool::~ThumbnailPool()
 
 int ThumbnailPool::capacity() const
 {
-    return m_threads.maxThreadCount();
+    return 2 * m_threads.maxThreadCount();
 }
 
 void ThumbnailPool::request(quint64 ticket, const QString &path, const QSize &box)

@@ -4,8 +4,10 @@
 #include "bench/bench_cli.h"
 #include "bench/bench_dates.h"
 #include "bench/bench_hostile.h"
+#include "bench/bench_decoders.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_slideshow.h"
+#include "bench/bench_video.h"
 #include "bench/benchfolder.h"
 #include "bench/benchengine.h"
 #include "bench/benchutil.h"
@@ -120,6 +122,8 @@ int main(int argc, char *argv[])
         return poolChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kSlideshowArgument) == 0)
         return slideshowChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kVideoArgument) == 0)
+        return videoChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -133,7 +137,8 @@ int main(int argc, char *argv[])
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
     // often each whole rename to date runs, the best counting (3). --only SECTION: one
-    // section alone (engine, page, pictures, pool, slideshow, dates, cli or hostile).
+    // section alone (engine, page, pictures, pool, decoders, slideshow, dates, cli, video or
+    // hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
@@ -163,6 +168,10 @@ int main(int argc, char *argv[])
         QTemporaryDir base;
         poolFigures(base.path(), qMax(1, count));
     }
+    if (wanted("decoders")) {
+        QTemporaryDir base;
+        decoderFigures(base.path());
+    }
     if (wanted("slideshow")) {
         QTemporaryDir base;
         slideshowFigures(base.path());
@@ -176,6 +185,10 @@ int main(int argc, char *argv[])
         const QString disk = folderAt > 0 ? arguments.value(folderAt + 1) : QDir::tempPath();
         commandLineFigures(sizes.last(), {QStringLiteral("/dev/shm"), disk},
                            roundsAt > 0 ? std::max(1, arguments.value(roundsAt + 1).toInt()) : 3);
+    }
+    if (wanted("video")) {
+        QTemporaryDir base;
+        videoFigures(base.path());
     }
     if (wanted("hostile")) {
         QTemporaryDir base;

@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QTransform>
 
+#include <memory>
+
 namespace {
 
 // Pictures claiming more than this are refused from their header alone. No camera comes
@@ -192,16 +194,16 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     // turned by the raw's orientation; the preview's smaller sibling serves as the
     // embedded thumbnail would. A raw without a preview is left to the image plugins.
     ExifInfo exif;
-    QBuffer preview;
+    std::unique_ptr<FilePart> preview;
     QIODevice *source = &file;
     if (mayHoldRawPreview(head, path)) {
         RawPreview raw = readRawPreview(file);
-        if (!raw.picture.isEmpty()) {
+        if (!raw.isNull()) {
             exif.orientation = raw.orientation;
             exif.thumbnail = std::move(raw.thumbnail);
-            preview.setData(raw.picture);
-            if (preview.open(QIODevice::ReadOnly))
-                source = &preview;
+            preview = std::make_unique<FilePart>(file, raw.offset, raw.length);
+            if (preview->open(QIODevice::ReadOnly))
+                source = preview.get();
         }
     }
     // The EXIF block is read through the descriptor without moving it, so the decoder

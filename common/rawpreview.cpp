@@ -447,7 +447,8 @@ RawPreview readRawPreview(QIODevice &file)
     const auto largest = std::max_element(candidates.cbegin(), candidates.cend(),
                                           [&](const Candidate &a, const Candidate &b) { return pixels(a) < pixels(b); });
     if (largest != candidates.cend()) {
-        preview.picture = scanner.bytes(largest->span);
+        preview.offset = largest->span.offset;
+        preview.length = largest->span.length;
         preview.size = largest->size;
         const Candidate *thumbnail = nullptr;
         for (const Candidate &candidate : std::as_const(candidates)) {
@@ -462,4 +463,15 @@ RawPreview readRawPreview(QIODevice &file)
     }
     file.seek(0);
     return preview;
+}
+
+qint64 FilePart::readData(char *data, qint64 maxSize)
+{
+    const qint64 left = m_length - pos();
+    if (left <= 0)
+        return 0; // the end of the part reads as a file's end
+    const qint64 length = qMin(maxSize, left);
+    if (!m_file.seek(m_offset + pos()))
+        return -1;
+    return m_file.read(data, length);
 }

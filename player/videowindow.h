@@ -1,4 +1,4 @@
-// The borderless window a video plays in: libmpv draws into it, Qt takes its keys.
+// The borderless window a video plays in when the player has no host for its surface.
 #pragma once
 
 #include <QWidget>
@@ -10,18 +10,14 @@ class VideoWindow : public QWidget
 public:
     VideoWindow();
 
-    // Covers the rectangle (desktop coordinates) and takes the keyboard; a rectangle that
-    // is a whole screen is shown full screen, so that no panel of the desktop stays on top.
+    // Covers the rectangle (desktop coordinates); a rectangle that is a whole screen is
+    // shown full screen, so that no panel of the desktop stays on top.
     void showOn(const QRect &rectangle);
 
 signals:
-    // Page Down asks for the next file (0), Page Up for the previous one (1), Escape or a
-    // close from the window system to stop (2).
-    void requested(int request);
-    // Space: pause or resume the video.
-    void pauseToggled();
+    // A close from the window system: stop.
+    void closeRequested();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QString nameOf(const QString &path)
@@ -59,8 +61,14 @@ MediaElement *createMediaElement(const QStringList &files, int index, bool withC
 
 int playMedia(const QString &path, bool isVideo)
 {
-    if (FullScreenWindow *window = slideshowWindow())
-        window->hide();
+    FullScreenWindow *window = slideshowWindow();
+    if (window && isVideo) {
+        // The video is drawn inside the slideshow's own window, over the picture that was
+        // shown; the window stays, so nothing of the desktop shows between two files.
+        setVideoHost(window);
+        window->clearPicture();
+        window->present();
+    }
     const QRect area = screenGeometryAt(slideshowScreen());
     return Play(playerCallback, path, area.x(), area.y(), area.width(), area.height(), isVideo);
 }
@@ -74,9 +82,10 @@ int playerCallback(int request)
     switch (request) {
     case 0:
         // A video that ended (or could not be played) at the last file would be played
-        // again and again: the slideshow's window comes back instead, empty, for the user
-        // to go back, play it again or stop.
-        if (isLastFileCurrent()) {
+        // again and again: the slideshow's window stays, empty, for the user to go back,
+        // play it again or stop. Page Down in a video that still plays there is the key
+        // at the last file, which leaves the file shown, as for a picture.
+        if (isLastFileCurrent() && GetPlayStatus() == 0) {
             if (FullScreenWindow *window = slideshowWindow())
                 window->showEmpty();
         } else {
@@ -125,11 +134,9 @@ bool AudioElement::activate()
     }
     // A sound without a picture to go with (the last file, one reached backwards, a
     // folder of voice memos) plays on a black screen that names it. The window must be
-    // up whatever came before: after a video it is hidden, and with the main window
-    // disabled nothing would answer a key any more. Played straight through the player,
-    // since playMedia hides the window, which would only flicker here.
-    const QRect area = screenGeometryAt(slideshowScreen());
-    Play(playerCallback, m_file, area.x(), area.y(), area.width(), area.height(), false);
+    // up whatever came before: with the main window disabled nothing else would answer a
+    // key.
+    playMedia(m_file, false);
     if (FullScreenWindow *window = slideshowWindow())
         window->showSound(nameOf(m_file));
     return true;
@@ -140,12 +147,35 @@ QString AudioElement::fileInfo() const
     return m_file;
 }
 
-VideoElement::VideoElement(const QString &file) : m_file(file) {}
+VideoElement::VideoElement(const QString &file) : m_file(file)
+{
+    // Made ahead as the next or previous file: the player readies itself in the window
+    // meanwhile, once the file shown now is up, so that the key finds it ready.
+    if (FullScreenWindow *window = slideshowWindow()) {
+        setVideoHost(window);
+        QTimer::singleShot(0, this, [] { PrepareVideo(); });
+    }
+}
+
+VideoElement::~VideoElement()
+{
+    VideoElement::deactivate();
+}
 
 bool VideoElement::activate()
 {
-    playMedia(m_file, true);
+    // Shown again while it plays (Page Down at the last file, Page Up at the first): it
+    // plays on. Once it has ended, showing it again plays it again.
+    if (m_played && GetPlayStatus() != 0)
+        return true;
+    m_played = playMedia(m_file, true) == 0;
     return true;
+}
+
+void VideoElement::deactivate()
+{
+    if (std::exchange(m_played, false))
+        StopVideo(m_file);
 }
 
 QString VideoElement::fileInfo() const

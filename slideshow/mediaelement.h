@@ -30,8 +30,8 @@ public:
 // sound followed by a picture plays while that picture is shown.
 MediaElement *createMediaElement(const QStringList &files, int index, bool withCompanion);
 
-// Plays the file through the media player on the slideshow's screen, with the slideshow's
-// window hidden; the result of the player's Play.
+// Plays the file through the media player; a video inside the slideshow's window, which
+// is shown for it. The result of the player's Play.
 int playMedia(const QString &path, bool isVideo);
 
 // The media player's callback: 0 next file, 1 previous file, 2 stop; anything else does
@@ -61,11 +61,14 @@ class VideoElement : public MediaElement
     Q_OBJECT
 public:
     explicit VideoElement(const QString &file);
+    ~VideoElement() override; // stops its video
     bool activate() override; // plays it; the player calls back when it ends
+    void deactivate() override; // stops its video, so that the next file shows alone
     QString fileInfo() const override;
 
 private:
     QString m_file;
+    bool m_played = false; // Play took the file
 };
 
 class UserdefinedMediaElement : public MediaElement

@@ -1,12 +1,15 @@
 // The media player over libmpv, on its null outputs: audio status and pause, videos that
-// end or are left by key, files that cannot play, callbacks never inside Play, shutdown.
+// end or are left by key, the video surface in its host, files that cannot play, callbacks
+// never inside Play, shutdown, and a program without libmpv or without OpenGL.
 #include "core/filepath.h"
 #include "player/mediaplayer.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testsounds.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -61,12 +64,47 @@ bool writeFile(const QString &path, const QByteArray &content)
     return ::close(fd) == 0 && written;
 }
 
-QWidget *videoWindow()
+QWidget *findWidget(const QString &name)
 {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == "videoWindow")
+    for (QWidget *widget : QApplication::allWidgets())
+        if (widget->objectName() == name)
             return widget;
     return nullptr;
+}
+
+// The surface a video is drawn on, and the window of its own it sits in without a host.
+QWidget *videoSurface()
+{
+    return findWidget("videoSurface");
+}
+
+QWidget *videoWindow()
+{
+    return findWidget("videoWindow");
+}
+
+bool surfaceShown()
+{
+    return videoSurface() && videoSurface()->isVisible();
+}
+
+// The player's messages that are open, by their texts.
+QStringList playerMessages()
+{
+    QStringList texts;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()
+                                                             && box->objectName() == "playerMessage")
+            texts << box->text();
+    return texts;
+}
+
+void closePlayerMessages()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == "playerMessage")
+            box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -90,7 +128,13 @@ private slots:
     void videoKeys_data();
     void videoKeys();
     void callbackMayPlayAgain();
+    void hostedSurface();
+    void stopVideo_data();
+    void stopVideo();
+    void stopPlayback();
     void shutdownWhilePlaying();
+    void withoutLibmpv();
+    void withoutOpenGL();
 
 private:
     // A WAV whose name is Latin-1 bytes, not UTF-8.
@@ -132,14 +176,21 @@ void tst_MediaPlayer::cleanup()
 void tst_MediaPlayer::audio_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain name") << m_media.filePath("long.wav");
-    QTest::newRow("Latin-1 name") << latin1Wav();
+    QTest::addColumn<QString>("videoOutput");
+    QTest::newRow("plain name") << m_media.filePath("long.wav") << "null";
+    QTest::newRow("Latin-1 name") << latin1Wav() << "null";
+    // The program's own video output, before any video has made its surface.
+    QTest::newRow("no surface yet") << m_media.filePath("long.wav") << "";
 }
 
 void tst_MediaPlayer::audio()
 {
     QFETCH(QString, path);
+    QFETCH(QString, videoOutput);
+    setPlayerOutputsForTesting("null", videoOutput);
+    const auto restore = qScopeGuard([] { setPlayerOutputsForTesting("null", "null"); });
     MediaPlayerSession session;
+    QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
     QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
     QCOMPARE(GetPlayStatus(), 0);
     QCOMPARE(play(path, false), 0);
@@ -156,8 +207,9 @@ void tst_MediaPlayer::audio()
     QCOMPARE(play(m_media.filePath("other.wav"), false), 0);
     QVERIFY(started.wait(patience));
     QCOMPARE(GetPlayStatus(), 1);
-    QVERIFY(!videoWindow() || !videoWindow()->isVisible());
+    QVERIFY(!surfaceShown());
     QCOMPARE(s_requests, QString());
+    QCOMPARE(failed.count(), 0);
 } // the session ends while the audio plays
 
 void tst_MediaPlayer::audioEnds()
@@ -206,7 +258,7 @@ void tst_MediaPlayer::unplayable()
         QTRY_COMPARE_WITH_TIMEOUT(failed->count(), 1, patience);
     QTRY_COMPARE_WITH_TIMEOUT(s_requests, requests, patience);
     QCOMPARE(GetPlayStatus(), 0);
-    QVERIFY(!videoWindow() || !videoWindow()->isVisible());
+    QVERIFY(!surfaceShown());
 }
 
 void tst_MediaPlayer::playlistInDisguise_data()
@@ -242,13 +294,20 @@ void tst_MediaPlayer::videoEnds()
 {
     MediaPlayerSession session;
     QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
+    QSignalSpy shown(&session, &MediaPlayerSession::videoFrameShown);
     play(m_media.filePath("short.avi"), true);
+    // Without a host the surface has a window of its own on the rectangle.
+    QVERIFY(surfaceShown());
     QVERIFY(videoWindow() && videoWindow()->isVisible());
     QCOMPARE(videoWindow()->geometry(), videoRect);
+    QCOMPARE(videoSurface()->window(), videoWindow());
     QTRY_COMPARE_WITH_TIMEOUT(s_requests, QString("0"), patience);
+    QVERIFY(!surfaceShown());
     QVERIFY(!videoWindow()->isVisible());
-    QCOMPARE(GetPlayStatus(), 0);
+    QCOMPARE(GetPlayStatus(), 0); // how the caller tells the end from Page Down
     QCOMPARE(failed.count(), 0);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), m_media.filePath("short.avi"));
 }
 
 void tst_MediaPlayer::videoKeys_data()
@@ -256,10 +315,11 @@ void tst_MediaPlayer::videoKeys_data()
     QTest::addColumn<int>("key"); // 0: a close from the window system
     QTest::addColumn<QString>("requests");
     QTest::addColumn<int>("status");
-    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << QString("0") << 0;
-    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << QString("1") << 0;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << QString("2") << 0;
-    QTest::newRow("closed") << 0 << QString("2") << 0;
+    // The keys ask; the video plays on until the caller stops it or plays another file.
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << QString("0") << 1;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << QString("1") << 1;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QString("2") << 1;
+    QTest::newRow("closed") << 0 << QString("2") << 1;
     QTest::newRow("Space pauses") << int(Qt::Key_Space) << QString("") << 2;
     QTest::newRow("other key") << int(Qt::Key_A) << QString("") << 1;
 }
@@ -276,16 +336,19 @@ void tst_MediaPlayer::videoKeys()
     QVERIFY(started.wait(patience));
     play(m_media.filePath("long.avi"), true);
     QVERIFY(started.wait(patience));
-    QWidget *window = videoWindow();
-    QVERIFY(window && window->isVisible());
+    QVERIFY(surfaceShown());
 
     if (key)
-        QTest::keyClick(window, Qt::Key(key));
+        QTest::keyClick(videoSurface(), Qt::Key(key));
     else
-        window->close();
+        videoWindow()->close();
     QTRY_COMPARE_WITH_TIMEOUT(s_requests, requests, patience);
-    QCOMPARE(window->isVisible(), requests.isEmpty());
     QCOMPARE(GetPlayStatus(), status);
+    QVERIFY(surfaceShown());
+    StopVideo(m_media.filePath("long.avi"));
+    QCOMPARE(GetPlayStatus(), 0);
+    QVERIFY(!surfaceShown());
+    QVERIFY(!videoWindow()->isVisible());
 }
 
 void tst_MediaPlayer::callbackMayPlayAgain()
@@ -295,28 +358,176 @@ void tst_MediaPlayer::callbackMayPlayAgain()
     play(m_media.filePath("long.avi"), true);
     QVERIFY(started.wait(patience));
     s_playAgain = m_media.filePath("long.avi");
-    QTest::keyClick(videoWindow(), Qt::Key_PageDown);
+    QTest::keyClick(videoSurface(), Qt::Key_PageDown);
     QCOMPARE(s_requests, QString("0"));
-    QVERIFY(videoWindow()->isVisible());
+    QVERIFY(surfaceShown());
     QVERIFY(started.wait(patience));
     QCOMPARE(GetPlayStatus(), 1);
 }
 
+// The surface covers its host, also when the host changes size, and takes the keys; the
+// keys it does not take go on to the host.
+void tst_MediaPlayer::hostedSurface()
+{
+    class Host : public QWidget
+    {
+    public:
+        QString keys;
+
+    protected:
+        void keyPressEvent(QKeyEvent *event) override { keys += event->text(); }
+    } host;
+    host.resize(400, 300);
+    QWidget picture(&host); // what the host showed before the video
+    picture.setGeometry(0, 0, 400, 300);
+    host.show();
+    setVideoHost(&host);
+    MediaPlayerSession session;
+    QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
+    play(m_media.filePath("long.avi"), true);
+    QVERIFY(started.wait(patience));
+    QWidget *surface = videoSurface();
+    QVERIFY(surfaceShown());
+    QCOMPARE(surface->parentWidget(), &host);
+    QCOMPARE(surface->geometry(), host.rect());
+    QCOMPARE(host.childAt(200, 150), surface); // over the picture
+    QVERIFY(!videoWindow() || !videoWindow()->isVisible());
+    host.resize(640, 480);
+    QCOMPARE(surface->geometry(), QRect(0, 0, 640, 480));
+    QTest::keyClick(surface, Qt::Key_D);
+    QCOMPARE(host.keys, QString("d"));
+    QTest::keyClick(surface, Qt::Key_PageUp);
+    QCOMPARE(s_requests, QString("1"));
+
+    // Audio replaces the video: the host shows its own children again.
+    play(m_media.filePath("long.wav"), false);
+    QVERIFY(!surface->isVisible());
+    QCOMPARE(host.childAt(200, 150), &picture);
+    setVideoHost(nullptr);
+}
+
+void tst_MediaPlayer::stopVideo_data()
+{
+    QTest::addColumn<QString>("playing");
+    QTest::addColumn<bool>("isVideo");
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<int>("status");
+    QTest::newRow("its video") << "long.avi" << true << "long.avi" << 0;
+    QTest::newRow("another video") << "long.avi" << true << "short.avi" << 1;
+    // A sound of the same name plays on: only a video stops.
+    QTest::newRow("a sound") << "long.wav" << false << "long.wav" << 1;
+}
+
+void tst_MediaPlayer::stopVideo()
+{
+    QFETCH(QString, playing);
+    QFETCH(bool, isVideo);
+    QFETCH(QString, stopped);
+    QFETCH(int, status);
+    MediaPlayerSession session;
+    QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
+    play(m_media.filePath(playing), isVideo);
+    QVERIFY(started.wait(patience));
+    StopVideo(m_media.filePath(stopped));
+    QCOMPARE(GetPlayStatus(), status);
+    QCOMPARE(surfaceShown(), isVideo && status != 0);
+    QCOMPARE(s_requests, QString()); // a stop asked for is no end of the video
+}
+
+void tst_MediaPlayer::stopPlayback()
+{
+    MediaPlayerSession session;
+    QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
+    StopPlayback(); // nothing loaded yet: nothing happens
+    play(m_media.filePath("long.wav"), false);
+    QVERIFY(started.wait(patience));
+    ToggleAudioStatus();
+    QCOMPARE(GetPlayStatus(), 2);
+    StopPlayback();
+    QCOMPARE(GetPlayStatus(), 0);
+    ToggleAudioStatus(); // nothing to resume
+    QCOMPARE(GetPlayStatus(), 0);
+}
+
 void tst_MediaPlayer::shutdownWhilePlaying()
 {
-    QPointer<QWidget> window;
+    QPointer<QWidget> surface;
     {
         MediaPlayerSession session;
         QSignalSpy started(&session, &MediaPlayerSession::playbackStarted);
         play(m_media.filePath("long.avi"), true);
         QVERIFY(started.wait(patience));
-        window = videoWindow();
-        QVERIFY(window);
+        surface = videoSurface();
+        QVERIFY(surface);
     }
-    QVERIFY(!window);
+    QVERIFY(!surface);
     QCOMPARE(GetPlayStatus(), 0);
     QCOMPARE(play(m_media.filePath("long.wav"), false), -1);
     QCOMPARE(s_requests, QString());
+}
+
+// Where libmpv is missing the program runs on: every Play says it cannot play (once) and
+// a video calls back, so a slideshow moves on.
+void tst_MediaPlayer::withoutLibmpv()
+{
+    setPlayerLibraryForTesting("libmpv-missing.so.2");
+    {
+        MediaPlayerSession session;
+        QSignalSpy failed(&session, &MediaPlayerSession::playbackFailed);
+        QCOMPARE(play(m_media.filePath("long.avi"), true), -1);
+        QCOMPARE(s_requests, QString()); // never inside Play
+        QTRY_COMPARE_WITH_TIMEOUT(s_requests, QString("0"), patience);
+        QCOMPARE(failed.count(), 1);
+        const QStringList messages = playerMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.at(0).contains("cannot play") && messages.at(0).contains("libmpv"),
+                 qPrintable(messages.at(0)));
+        QCOMPARE(play(m_media.filePath("long.wav"), false), -1);
+        QCOMPARE(GetPlayStatus(), 0);
+        ToggleAudioStatus();
+        StopPlayback();
+        QCOMPARE(playerMessages().size(), 1); // said once
+        closePlayerMessages();
+    }
+    setPlayerLibraryForTesting(QString());
+    // libmpv itself loads in a session made afterwards.
+    MediaPlayerSession session;
+    QCOMPARE(play(m_media.filePath("long.wav"), false), 0);
+    QVERIFY(playerMessages().isEmpty());
+}
+
+// Without OpenGL a video plays its sound under its name, said once, never to a black
+// surface.
+void tst_MediaPlayer::withoutOpenGL()
+{
+    setPlayerOutputsForTesting("null", QString()); // the program's own video output
+    setPlayerOpenGLForTesting(false);
+    {
+        MediaPlayerSession session;
+        QSignalSpy shown(&session, &MediaPlayerSession::videoFrameShown);
+        QCOMPARE(play(m_media.filePath("long.avi"), true), 0);
+        QVERIFY(surfaceShown());
+        QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, patience);
+        QCOMPARE(GetPlayStatus(), 1);
+        QCOMPARE(playerMessages().size(), 1);
+        QVERIFY2(playerMessages().at(0).contains("OpenGL"), qPrintable(playerMessages().at(0)));
+        const QImage drawn = videoSurface()->grab().toImage();
+        const auto lit = [&drawn] {
+            int count = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    count += qGray(drawn.pixel(x, y)) > 128;
+            return count;
+        };
+        QVERIFY(lit() > 0); // the name is written on it
+
+        QCOMPARE(play(m_media.filePath("short.avi"), true), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(s_requests, QString("0"), patience); // ends as a video does
+        QCOMPARE(playerMessages().size(), 1);
+        closePlayerMessages();
+    }
+    setPlayerOpenGLForTesting(true);
+    setPlayerOutputsForTesting("null", "null");
 }
 
 QTEST_MAIN(tst_MediaPlayer)

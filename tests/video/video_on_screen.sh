@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Plays a test-pattern video in the slideshow of the program itself, under Xvfb (x11) or
+# under a headless weston with its GL renderer (wayland), as a user would start it
+# ("kestrune video.mp4"), waits until the player says the video's first frame is on the
+# screen, takes a screenshot with the window system's own tool and checks that the screen
+# shows the pattern: not uniform, and mostly of its saturated colours (the main window is
+# grey, an undrawn video black).
+#   video_on_screen.sh PROGRAM x11|wayland
+# Needs xvfb, weston, qt6-wayland, Mesa's software GL, ffmpeg and ImageMagick
+# (scripts/deps.sh --test). Runs as any user, without a display of its own.
+set -euo pipefail
+program=$(realpath "$1")
+platform=$2
+# Generous: the program under sanitizers on a loaded two-core machine.
+patience=180
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ "${keep:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# Nothing of the user's: settings, caches and the runtime folder are the test's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
+export XDG_STATE_HOME=$work/home/state XDG_DATA_HOME=$work/home/data XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$work/media" "$work/shots"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
+
+# Long enough that it still plays when the shot is taken; sound too, as camera videos have.
+ffmpeg -loglevel error -y -f lavfi -i "testsrc=duration=600:size=640x360:rate=10" \
+  -f lavfi -i "sine=frequency=440:duration=600" -c:v mpeg4 -q:v 5 -c:a aac -shortest \
+  "$work/media/pattern.mp4"
+
+# Waits until the command succeeds, at most patience seconds; false on timeout.
+wait_for() {
+  local deadline=$((SECONDS + patience))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+case "$platform" in
+  x11)
+    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
+    pids+=($!)
+    wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/server.log"; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+    shoot() { import -window root -display "$DISPLAY" "$work/shots/shot.png"; }
+    ;;
+  wayland)
+    weston --backend=headless-backend.so --use-gl --debug --socket=kestrune-video-test \
+      --width=1280 --height=720 --idle-time=0 >"$work/server.log" 2>&1 &
+    pids+=($!)
+    wait_for test -S "$XDG_RUNTIME_DIR/kestrune-video-test" || { echo "weston did not start"; cat "$work/server.log"; exit 1; }
+    export WAYLAND_DISPLAY=kestrune-video-test QT_QPA_PLATFORM=wayland
+    shoot() {
+      rm -f "$work/shots"/*.png
+      (cd "$work/shots" && weston-screenshooter) && mv "$work/shots"/wayland-screenshot-*.png "$work/shots/shot.png"
+    }
+    ;;
+  *) echo "platform: x11 or wayland"; exit 2 ;;
+esac
+
+QT_LOGGING_RULES="kestrune.player.info=true" "$program" "$work/media/pattern.mp4" >"$work/program.log" 2>&1 &
+pids+=($!)
+program_pid=$!
+frame_shown() {
+  kill -0 "$program_pid" 2>/dev/null || { echo "the program ended"; cat "$work/program.log"; exit 1; }
+  grep -q "first frame shown" "$work/program.log"
+}
+wait_for frame_shown || { echo "no first frame within ${patience} s"; cat "$work/program.log"; exit 1; }
+
+shoot
+deviation=$(convert "$work/shots/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
+saturation=$(convert "$work/shots/shot.png" -colorspace HSL -channel G -separate -format "%[fx:mean]" info:)
+echo "$platform: standard deviation $deviation, mean saturation $saturation"
+# A black or grey screen has a saturation near 0; the pattern's bars near 1.
+if awk -v d="$deviation" -v s="$saturation" 'BEGIN { exit !(d > 0.1 && s > 0.3) }'; then
+  echo "the video's frame is on the screen"
+else
+  cp "$work/shots/shot.png" "${TMPDIR:-/tmp}/kestrune-video-$platform.png" 2>/dev/null || true
+  echo "the screen does not show the video (shot kept as ${TMPDIR:-/tmp}/kestrune-video-$platform.png)"
+  exit 1
+fi

@@ -5,6 +5,7 @@
 #include "bench/benchsupport.h"
 
 #include "common/picturereader.h"
+#include "common/thumbnailpool.h"
 #include "core/filepath.h"
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
@@ -25,11 +26,15 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 
+#include <memory>
+
 #include <time.h>
+#include <unistd.h>
 
 using namespace Bench;
 
@@ -391,6 +396,146 @@ int thumbnailListChild(int &argc, char *argv[])
                .arg(pages).arg(msSince(total) / 1000, 0, 'f', 1).arg(app.longestMs(), 0, 'f', 1)
                .arg(app.longestWallMs(), 0, 'f', 1).arg(app.longestWhat()).arg(app.percentile99Ms(), 0, 'f', 2)
                .arg(residentMb(), 0, 'f', 1).arg(residentMb("VmHWM:"), 0, 'f', 1)
+        << Qt::endl;
+    return 0;
+}
+
+namespace {
+
+// vipsthumbnail over the files, one process per core, each given its share: the wall
+// time until the last one ends, or a negative time when it cannot be run.
+double vipsThumbnailMs(const QStringList &paths, const QString &outputFolder)
+{
+    const int cores = qMax(1, QThread::idealThreadCount());
+    QDir().mkpath(outputFolder);
+    QList<QProcess *> processes;
+    QElapsedTimer timer;
+    timer.start();
+    for (int core = 0; core < cores; ++core) {
+        QStringList arguments{QStringLiteral("-s"), QStringLiteral("75"), QStringLiteral("-o"),
+                              outputFolder + QStringLiteral("/%s.jpg")};
+        for (qsizetype i = core; i < paths.size(); i += cores)
+            arguments << paths.at(i);
+        auto *process = new QProcess;
+        process->start(QStringLiteral("vipsthumbnail"), arguments);
+        processes << process;
+    }
+    bool ok = true;
+    for (QProcess *process : std::as_const(processes)) {
+        ok &= process->waitForFinished(-1) && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+    }
+    return ok ? msSince(timer) : -1;
+}
+
+} // namespace
+
+void poolFigures(const QString &base, int count)
+{
+    // A few distinct real-detail photos, each under many names (hard links): every name
+    // is its own file to the decoders and to the shared cache, without gigabytes of disk.
+    const QString folder = base + QStringLiteral("/pool");
+    QDir().mkpath(folder);
+    const QDir samples(samplesDir());
+    QStringList originals;
+    int made = 0;
+    for (const char *file : {"Apple iPhone 5.jpg", "Leica T (Typ 701).jpg", "HMD_Nokia_8.3_5G.jpg", "Nikon D40.jpg"}) {
+        const QImage pixels = readWhole(samples.filePath(QString::fromLatin1(file)));
+        if (pixels.isNull())
+            continue;
+        for (int variant = 0; variant < 2; ++variant) {
+            const QImage picture = tiled(variant ? pixels.mirrored(true, false) : pixels, QSize(6000, 4000));
+            const QString path = folder + QStringLiteral("/original-%1.jpg").arg(made++);
+            if (writeFile(path, ExifWriter::withExif(jpeg(picture, 92), ExifWriter::photoBlock(photoDate(made), 1, {}))))
+                originals << path;
+        }
+    }
+    if (originals.isEmpty()) {
+        out << "  !! no samples to tile" << Qt::endl;
+        return;
+    }
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/IMG_%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0'));
+        if (::link(QFile::encodeName(originals.at(i % originals.size())).constData(), QFile::encodeName(path).constData()) == 0)
+            paths << path;
+    }
+    for (const QString &original : std::as_const(originals)) {
+        warmFile(original);
+        QFile::remove(original);
+    }
+    out << QStringLiteral("-- thumbnail pool: %1 photos of 24 MP (6000 x 4000, real detail tiled from %2 samples, "
+                          "no embedded thumbnail), %3 cores")
+               .arg(paths.size()).arg(originals.size()).arg(QThread::idealThreadCount())
+        << Qt::endl;
+
+    // The machine may be shared: the two are run by turns, twice, each round printed.
+    for (int round = 1; round <= 2; ++round) {
+        const QString vipsOutput = base + QStringLiteral("/vips-%1").arg(round);
+        const double vipsMs = vipsThumbnailMs(paths, vipsOutput);
+        QDir(vipsOutput).removeRecursively();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/xdg-cache-%1").arg(round));
+        child.setProcessEnvironment(environment);
+        out << QStringLiteral("   round %1:").arg(round) << Qt::endl;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kPoolArgument), folder, QString::number(vipsMs, 'f', 1)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            out << "  !! the pool's process failed" << Qt::endl;
+    }
+}
+
+int poolChild(int &argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimingApplication app(argc, argv);
+    if (app.arguments().size() < 4)
+        return 2;
+    QDir dir(app.arguments().at(2));
+    const double vipsMs = app.arguments().at(3).toDouble();
+    const QStringList names = dir.entryList({QStringLiteral("IMG_*")}, QDir::Files, QDir::Name);
+
+    auto view = std::make_unique<ImageSelectionView>(dir);
+    view->resize(1200, 800);
+    view->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer total;
+    QTimer::singleShot(0, view.get(), [&] {
+        view->setFiles(names);
+        total.start();
+        app.resetLongest();
+    });
+    waitIdle(*view);
+    const double madeMs = msSince(total);
+    const int cached = cachedCount(*view, names);
+    out << QStringLiteral("   all %1 thumbnails (%2 made) in %3 s; vipsthumbnail, one process per core: %4 s; "
+                          "ratio %5 (target <= 1.1)")
+               .arg(names.size()).arg(cached).arg(madeMs / 1000, 0, 'f', 2)
+               .arg(vipsMs < 0 ? QStringLiteral("not run") : QString::number(vipsMs / 1000, 'f', 2))
+               .arg(vipsMs > 0 ? QString::number(madeMs / vipsMs, 'f', 2) : QStringLiteral("-"))
+        << Qt::endl;
+    out << QStringLiteral("   GUI thread's longest step meanwhile: %1 ms processor time (%2 ms wall; event type %3), "
+                          "99 % of %4 events under %5 ms (target <= 30 ms)")
+               .arg(app.longestMs(), 0, 'f', 1).arg(app.longestWallMs(), 0, 'f', 1).arg(app.longestWhat())
+               .arg(app.eventCount()).arg(app.percentile99Ms(), 0, 'f', 2)
+        << Qt::endl;
+
+    // The folder opened again, by a program that has only the shared cache to go by.
+    view.reset();
+    const SharedThumbnailCache cache;
+    QList<double> times;
+    int shared = 0;
+    for (const QString &name : names) {
+        QElapsedTimer one;
+        one.start();
+        shared += ThumbnailPool::make(dir.absoluteFilePath(name), QSize(75, 75), cache).fromSharedCache;
+        times.append(double(one.nsecsElapsed()) / 1e6);
+    }
+    out << QStringLiteral("   opened again: %1 of %2 from the shared cache, median %3 ms each (target <= 1 ms)")
+               .arg(shared).arg(names.size()).arg(median(times), 0, 'f', 3)
         << Qt::endl;
     return 0;
 }

@@ -32,3 +32,10 @@ void thumbnailListFigures(const QString &folder);
 // started with kThumbnailListArgument; returns the exit code.
 constexpr const char *kThumbnailListArgument = "--thumbnail-list-child";
 int thumbnailListChild(int &argc, char *argv[]);
+
+// The thumbnail pool against vipsthumbnail (one process per core) on count 24 MP photos
+// without embedded thumbnails, the GUI thread's longest step meanwhile, and the same
+// folder read again from the shared thumbnail cache (a cache of its own under base).
+void poolFigures(const QString &base, int count);
+constexpr const char *kPoolArgument = "--thumbnail-pool-child";
+int poolChild(int &argc, char *argv[]);

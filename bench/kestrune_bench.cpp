@@ -118,6 +118,8 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], kThumbnailListArgument) == 0)
         return thumbnailListChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kPoolArgument) == 0)
+        return poolChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kSlideshowArgument) == 0)
         return slideshowChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kVideoArgument) == 0)
@@ -135,7 +137,8 @@ int main(int argc, char *argv[])
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
     // often each whole rename to date runs, the best counting (3). --only SECTION: one
-    // section alone (engine, page, pictures, decoders, slideshow, dates, cli, video or hostile).
+    // section alone (engine, page, pictures, pool, decoders, slideshow, dates, cli, video or
+    // hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
@@ -157,6 +160,13 @@ int main(int argc, char *argv[])
     if (wanted("pictures")) {
         QTemporaryDir base;
         pictureFigures(base.path(), quick);
+    }
+    if (wanted("pool")) {
+        // --pool-count N: the photos of the pool's figures (2,000 by default).
+        const qsizetype countAt = arguments.indexOf(QStringLiteral("--pool-count"));
+        const int count = countAt > 0 ? arguments.value(countAt + 1).toInt() : (quick ? 500 : 2000);
+        QTemporaryDir base;
+        poolFigures(base.path(), qMax(1, count));
     }
     if (wanted("decoders")) {
         QTemporaryDir base;

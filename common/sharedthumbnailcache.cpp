@@ -22,6 +22,8 @@ namespace {
 // No size folder holds anything larger; a header claiming more is no thumbnail of ours or
 // of any other program, and is not decoded.
 constexpr int kMaximumSide = 1024;
+// Far more than a 1024-pixel PNG of noise takes; a larger file in the cache is not read.
+constexpr qint64 kMaximumEntryBytes = 16LL * 1024 * 1024;
 
 // Makes each missing folder of the path private to the user, as the standard asks; a
 // folder that exists is left as its owner made it.
@@ -93,15 +95,18 @@ namespace {
 QImage readValid(const QString &path, const SharedThumbnailCache::Source &source)
 {
     QFile file;
-    if (!openForReading(file, path))
+    if (!openForReading(file, path) || file.size() > kMaximumEntryBytes)
         return {};
-    QImageReader reader(&file, "png");
+    const QByteArray png = file.readAll();
+    if (!isValidEntry(readPngKeys(png), source.uri, source.mtime, source.size))
+        return {};
+    QBuffer buffer;
+    buffer.setData(png);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > kMaximumSide || size.height() > kMaximumSide)
-        return {};
-    const StoredKeys keys{reader.text(QStringLiteral("Thumb::URI")), reader.text(QStringLiteral("Thumb::MTime")),
-                          reader.text(QStringLiteral("Thumb::Size"))};
-    if (!isValidEntry(keys, source.uri, source.mtime, source.size))
         return {};
     const QImage image = reader.read();
     return image.size() == size ? image : QImage();

@@ -25,7 +25,7 @@ ThumbnailPool::~ThumbnailPool()
 
 int ThumbnailPool::capacity() const
 {
-    return m_threads.maxThreadCount();
+    return 2 * m_threads.maxThreadCount();
 }
 
 void ThumbnailPool::request(quint64 ticket, const QString &path, const QSize &box)
@@ -97,17 +97,18 @@ ThumbnailPool::Result ThumbnailPool::make(const QString &path, const QSize &box,
             return result;
     }
 
-    // Decoded at least as large as the box, not scaled yet: the shared cache gets its own
-    // size from it, smoothly, and the view its box, fast.
-    const Picture picture = readPicture(path, PictureRequest::cover(box));
+    // Decoded at least as large as the box and the shared cache's folder, not scaled yet:
+    // the shared cache gets its own size from it, smoothly, and the view its box, fast.
+    // (An embedded thumbnail serves where it covers both.)
+    const int folder = SharedThumbnails::sizeFolderFor(longest);
+    const int folderSide = folder >= 0 ? SharedThumbnails::kSizeFolders[folder].pixels : 0;
+    const Picture picture = readPicture(path, PictureRequest::cover(box.expandedTo(QSize(folderSide, folderSide))));
     if (picture.isNull()) {
         if (source.valid && isLastingFailure(picture.failure) && isImageFile(path))
             cache.writeFailed(source);
         return result;
     }
-    const int folder = SharedThumbnails::sizeFolderFor(longest);
     if (source.valid && folder >= 0) {
-        const int folderSide = SharedThumbnails::kSizeFolders[folder].pixels;
         const QSize wanted = picture.size.scaled(folderSide, folderSide, Qt::KeepAspectRatio);
         // Written only when the decoded picture gives the folder's size, or is the whole
         // picture: a small embedded thumbnail enlarged would pass for a worse one.

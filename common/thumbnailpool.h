@@ -26,8 +26,10 @@ public:
     ThumbnailPool(const ThumbnailPool &) = delete;
     ThumbnailPool &operator=(const ThumbnailPool &) = delete;
 
-    // How many requests the workers take at once; callers keep no more in flight than
-    // this, so nothing waits in a queue that a change of mind would have to empty.
+    // How many requests callers keep in flight: one in the making per worker and one
+    // waiting for each, so that no worker sits idle while the GUI thread is busy (or not
+    // scheduled) and cannot hand out the next. A waiting request holds no picture; one
+    // cancelled before it starts costs nothing.
     int capacity() const;
 
     // Starts making the thumbnail of the file at path (exact bytes, see decodeFileName)

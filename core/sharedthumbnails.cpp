@@ -96,6 +96,81 @@ QString failFolderName()
     return QStringLiteral("fail/kestrune-") + QString(Kestrune::version);
 }
 
+namespace {
+
+constexpr qsizetype kMaximumText = 64 * 1024;
+
+quint32 bigEndian32(const char *bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+// A zlib stream as the text chunks hold it; null when damaged or too large.
+QByteArray inflated(const QByteArray &stream)
+{
+    // qUncompress wants the expected length in front; it grows its buffer beyond a guess.
+    QByteArray prefixed("\0\0\x10\0", 4);
+    prefixed += stream;
+    const QByteArray text = qUncompress(prefixed);
+    return text.size() > kMaximumText ? QByteArray() : text;
+}
+
+void store(StoredKeys &keys, const QByteArray &key, const QString &text)
+{
+    if (key == "Thumb::URI")
+        keys.uri = text;
+    else if (key == "Thumb::MTime")
+        keys.mtime = text;
+    else if (key == "Thumb::Size")
+        keys.size = text;
+}
+
+} // namespace
+
+StoredKeys readPngKeys(const QByteArray &png)
+{
+    StoredKeys keys;
+    if (!png.startsWith("\x89PNG\r\n\x1a\n"))
+        return keys;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = bigEndian32(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (length > quint32(png.size() - at - 12) || type == "IDAT" || type == "IEND")
+            break;
+        const QByteArray data = png.mid(at + 8, qsizetype(length));
+        at += 12 + qsizetype(length);
+        const qsizetype zero = data.indexOf('\0');
+        if (zero <= 0)
+            continue;
+        const QByteArray key = data.left(zero);
+        if (type == "tEXt") {
+            store(keys, key, QString::fromLatin1(data.mid(zero + 1)));
+        } else if (type == "zTXt") {
+            if (zero + 1 < data.size() && data.at(zero + 1) == 0) {
+                const QByteArray text = inflated(data.mid(zero + 2));
+                if (!text.isNull())
+                    store(keys, key, QString::fromLatin1(text));
+            }
+        } else if (type == "iTXt") {
+            // key, compression flag and method, language tag, translated key, text (UTF-8).
+            if (zero + 3 > data.size())
+                continue;
+            const bool compressed = data.at(zero + 1) != 0;
+            const qsizetype language = data.indexOf('\0', zero + 3);
+            const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+            if (translated < 0)
+                continue;
+            const QByteArray raw = data.mid(translated + 1);
+            const QByteArray text = compressed ? inflated(raw) : raw;
+            if (!text.isNull())
+                store(keys, key, QString::fromUtf8(text));
+        }
+    }
+    return keys;
+}
+
 bool isValidEntry(const StoredKeys &stored, const QByteArray &uri, qint64 mtimeSeconds, qint64 fileSize)
 {
     if (stored.uri.isEmpty() || stored.uri.toUtf8() != uri)

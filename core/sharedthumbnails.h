@@ -48,6 +48,11 @@ struct StoredKeys
     QString size;  // Thumb::Size, optional
 };
 
+// The keys in a PNG's text chunks (tEXt, zTXt, iTXt) before its pixels. Qt's own reader
+// cannot give them: it splits a key at its first colon, and every key here has two.
+// Missing keys, damaged chunks and texts over 64 KB come out as null strings.
+StoredKeys readPngKeys(const QByteArray &png);
+
 // Whether a stored thumbnail belongs to the picture as it is now: its Thumb::URI is the
 // picture's URI exactly, its Thumb::MTime the picture's modification time in whole seconds
 // (a plain decimal integer, nothing else), and its Thumb::Size, where it has one, the

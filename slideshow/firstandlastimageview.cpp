@@ -86,9 +86,15 @@ void FirstAndLastImageView::resetSize()
 
 void FirstAndLastImageView::showIn(QLabel *label, const QString &name)
 {
+    // Made at the screen's own pixels, so that a 200 % screen shows it sharp; the label
+    // lays it out at its logical size.
+    const qreal ratio = qMax(qreal(1), devicePixelRatioF());
     const Picture picture = readPicture(m_folder->absoluteFilePath(name),
-                                        PictureRequest::fitInside(imageSizeSetting()));
-    label->setPixmap(picture.isNull() ? m_placeholders.forName(name) : QPixmap::fromImage(picture.image));
+                                        PictureRequest::fitInside(qRound(imageSizeSetting() * ratio)));
+    QPixmap pixmap = picture.isNull() ? m_placeholders.forName(name) : QPixmap::fromImage(picture.image);
+    if (!picture.isNull())
+        pixmap.setDevicePixelRatio(ratio);
+    label->setPixmap(pixmap);
     label->show();
 }
 

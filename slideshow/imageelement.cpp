@@ -312,8 +312,7 @@ void ImageElement::zoomFitWidth()
     if (!hasFittedPicture() || !m_window)
         return;
     const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
-    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_header.size,
-                                     deviceLength(m_screenSize.width() - extent)));
+    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_header.size, deviceLength(m_screenSize.width() - extent)));
 }
 
 void ImageElement::zoomFitHeight()
@@ -321,8 +320,7 @@ void ImageElement::zoomFitHeight()
     if (!hasFittedPicture() || !m_window)
         return;
     const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
-    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_header.size,
-                                      deviceLength(m_screenSize.height() - extent)));
+    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_header.size, deviceLength(m_screenSize.height() - extent)));
 }
 
 int ImageElement::deviceLength(int logical) const

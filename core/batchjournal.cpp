@@ -213,8 +213,8 @@ std::optional<QByteArray> readRecordText(const QString &path, bool cleanStrays)
 bool removeFile(const QString &path)
 {
     const int folder = openRecordFolder(false, nullptr);
-    if (folder < 0)
-        return errno == ENOENT;
+    if (folder < 0) // no folder, no record; one that is not ours is not touched
+        return !QFileInfo::exists(batchJournalFolder()) && !QFileInfo(batchJournalFolder()).isSymLink();
     const bool removed = ::unlinkat(folder, encodeFileName(QFileInfo(path).fileName()).constData(), 0) == 0
                          || errno == ENOENT;
     ::close(folder);

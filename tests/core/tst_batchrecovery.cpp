@@ -121,6 +121,8 @@ private slots:
     void crashAtRandomMoments_data();
     void crashAtRandomMoments();
     void leftoversWithoutRecord();
+    void emptyFiles_data();
+    void emptyFiles();
     void hostileRecord_data();
     void hostileRecord();
     void recordFolderIsPrivate();
@@ -535,6 +537,30 @@ void tst_BatchRecovery::leftoversWithoutRecord()
              QStringList({".KestruneTmp:.KestruneTmp", "2014.11.29-13.05.07.jpg:2014.11.29-13.05.07.jpg.KestruneTmp",
                           "plain.jpg:plain.jpg", "taken.jpg.KestruneTmp:taken.jpg.KestruneTmp",
                           "taken.jpg:taken.jpg"}));
+}
+
+void tst_BatchRecovery::emptyFiles_data()
+{
+    QTest::addColumn<qint64>("recordedSize");
+    QTest::addColumn<bool>("placeholder");
+    QTest::newRow("the file was not empty") << qint64(5) << true;
+    QTest::newRow("the file was empty") << qint64(0) << false;
+    QTest::newRow("size not recorded (older record)") << qint64(-1) << false;
+}
+
+// An empty file is taken for a placeholder only where the record says its file was not
+// empty: a photo that is empty itself, or one of a record that kept no sizes, still moves.
+void tst_BatchRecovery::emptyFiles()
+{
+    QFETCH(qint64, recordedSize);
+    QFETCH(bool, placeholder);
+    TempFolder folder;
+    QVERIFY(folder.add(QStringLiteral("e.jpg"), {}, QByteArray()));
+    QVERIFY(writeRunningBatch({folder.path(), {{"e.jpg", "e.jpg.KestruneTmp", "f.jpg", false, 0, recordedSize}}}));
+    const RecoveryPlan plan = planRecovery(folder.path());
+    QCOMPARE(plan.placeholders, placeholder ? QStringList{"e.jpg"} : QStringList());
+    recoverBatch(plan, RecoveryDirection::Finish);
+    QCOMPARE(folderSnapshot(folder.path()), placeholder ? QStringList() : QStringList{"f.jpg:"});
 }
 
 void tst_BatchRecovery::hostileRecord_data()

@@ -27,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -292,8 +293,13 @@ void pictureFigures(const QString &base, bool quick)
 
 void thumbnailListFigures(const QString &folder)
 {
+    // The thumbnails it makes go to a shared cache of its own, not the user's.
+    QTemporaryDir cache;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kThumbnailListArgument), folder});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         out << "  !! the thumbnail list's process failed" << Qt::endl;

@@ -13,12 +13,15 @@
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -129,9 +132,16 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
     QAction *refreshAction = addMenuEntry(fileMenu, tr("Refresh"), "refreshAction");
     refreshAction->setIcon(refreshIcon);
     connect(refreshAction, &QAction::triggered, this, &MainWindow::refresh);
+    fileMenu->addSeparator();
+    QAction *quitAction = addMenuEntry(fileMenu, tr("Quit"), "quitAction");
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setMenuRole(QAction::QuitRole);
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
     editMenu->setObjectName("editMenu");
+    // A greyed entry tells why on hover; the page sets the reasons.
+    editMenu->setToolTipsVisible(true);
     QAction *renameByFileDateAction = addMenuEntry(
         editMenu, tr("Rename to Date Format - File Date Modified..."), "renameByFileDateAction");
     QAction *renameByExifDateAction = addMenuEntry(
@@ -149,6 +159,9 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
         addMenuEntry(editMenu, tr("Search and Replace..."), "searchReplaceAction");
     QAction *shiftAction = addMenuEntry(editMenu, tr("Shift Time Name..."), "shiftTimeNameAction");
     QAction *renameFileAction = addMenuEntry(editMenu, tr("Rename File..."), "renameFileAction");
+    // The desktop's key for renaming. The slideshow is a window of its own, so a
+    // user-defined command on F2 (or Ctrl+Q) keeps its key there.
+    renameFileAction->setShortcut(QKeySequence(Qt::Key_F2));
     editMenu->addSeparator();
     QAction *undoBatchAction = addMenuEntry(editMenu, tr("Undo last batch"), "undoBatchAction");
     undoBatchAction->setShortcut(QKeySequence::Undo);
@@ -229,6 +242,29 @@ MainWindow::MainWindow(const QString &folderPath, const QString &fileName)
     // The page tells of every rebuild (a new folder included) and selection change.
     connect(m_page, &FileEditPage::listCountsChanged, this, &MainWindow::showListCounts);
     showListCounts();
+    applyStartSize();
+}
+
+void MainWindow::applyStartSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize size = readMainWindowSize();
+    if (!size.isValid())
+        size = available.size() * 2 / 3;
+    // A size left on a larger screen (or typed into the store) still fits this one.
+    size = size.boundedTo(available.size()).expandedTo(minimumSizeHint().boundedTo(available.size()));
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A maximized or full-screen window keeps the size it would go back to.
+    writeMainWindowSize(isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    QMainWindow::closeEvent(event);
 }
 
 MainWindow::~MainWindow() = default;

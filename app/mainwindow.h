@@ -34,7 +34,14 @@ public slots:
     void about();
     void ShowContextToolBar(const QPoint &pos);
 
+protected:
+    // Keeps the size the user leaves the window at, for the next start.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Two thirds of the screen the first time, then the size the user left it at, never
+    // more than the screen offers; centred on the screen.
+    void applyStartSize();
     // The status bar: the open folder and what the page's two lists hold.
     void showListCounts();
 

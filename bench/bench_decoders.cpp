@@ -155,6 +155,9 @@ void rawTimes(const QString &folder, const QList<BenchPhoto> &photos)
     const QByteArray fullSize = jpeg(picture, 90);
     const QByteArray screenSize = jpeg(scaled(1616), 90);
     const QByteArray thumbnail = jpeg(scaled(160), 80);
+    // Nikon keeps a 640 px preview in its maker note beside the full-size one.
+    RawFixtures::TiffRaw nikon{true, false, 1, fullSize, jpeg(scaled(640), 85)};
+    nikon.thumbnailInMakerNote = true;
     QImage letterboxed(160, 120, QImage::Format_RGB32);
     letterboxed.fill(Qt::black);
     {
@@ -170,7 +173,8 @@ void rawTimes(const QString &folder, const QList<BenchPhoto> &photos)
     };
     const Layout layouts[] = {
         {"sony-like.arw (1616 x 1080 preview, 4:3 thumbnail)", {false, false, 6, screenSize, jpeg(letterboxed, 80)}},
-        {"nikon-like.nef (full-size preview in a SubIFD, thumbnail)", {true, false, 1, fullSize, thumbnail}},
+        {"nikon-like.nef (full-size preview in a SubIFD, 640 px in the maker note)", nikon},
+        {"canon-like.cr2 (full-size preview in IFD 0, 3:2 thumbnail in IFD 1)", {false, false, 1, fullSize, thumbnail}},
         {"full-size-only.nef (full-size preview alone)", {true, false, 1, fullSize, {}}},
     };
     for (const Layout &layout : layouts) {

@@ -6,6 +6,7 @@
 #include "bench/benchsupport.h"
 
 #include "common/steppacer.h"
+#include "core/slideshowgeometry.h"
 #include "slideshow/fullscreenwindow.h"
 #include "slideshow/imageelement.h"
 
@@ -24,7 +25,20 @@ namespace {
 
 QTextStream out(stdout);
 
+// The screen in logical pixels; the child runs once as it is and once at 200 %, where
+// the pictures are prepared for 3840 x 2160 device pixels.
 const QSize kScreen(1920, 1080);
+
+// The screen in device pixels, and whether this run is the high-density one.
+QSize deviceScreen(const FullScreenWindow &window)
+{
+    return deviceScreenSize(kScreen, window.devicePixelRatioF());
+}
+
+bool isHighDensity(const FullScreenWindow &window)
+{
+    return window.devicePixelRatioF() > 1;
+}
 
 // Runs the event loop until done() holds, looking every millisecond.
 template <typename Done>
@@ -70,9 +84,15 @@ FirstPicture firstPicture(FullScreenWindow &window, const QString &path, const Q
 
 void firstPictures(FullScreenWindow &window, const QString &folder)
 {
-    out << QStringLiteral("-- slideshow on a 1920 x 1080 screen: a picture that becomes current before it was "
-                          "prepared (median of 5; processor time of the GUI thread, wall clock in brackets)")
+    const QSize device = deviceScreen(window);
+    out << QStringLiteral("-- slideshow on a %1 x %2 screen (device pixels; %3 x %4 logical at %5 %): a picture that "
+                          "becomes current before it was prepared (median of 5; processor time of the GUI thread, "
+                          "wall clock in brackets)")
+               .arg(device.width()).arg(device.height()).arg(kScreen.width()).arg(kScreen.height())
+               .arg(qRound(window.devicePixelRatioF() * 100))
         << Qt::endl;
+    const QString target = isHighDensity(window) ? QStringLiteral("  (target <= 150 ms)")
+                                                 : QStringLiteral("  (target <= 100 ms)");
     const QString neighbour = folder + QStringLiteral("/tiled-leica-24mp.jpg");
     for (const char *name : {"tiled-iphone-24mp.jpg", "tiled-iphone-24mp-thumbnail.jpg", "tiled-leica-24mp.jpg",
                              "tiled-iphone-48mp.jpg", "tiled-iphone-48mp-thumbnail.jpg"}) {
@@ -85,8 +105,8 @@ void firstPictures(FullScreenWindow &window, const QString &folder)
         }
         out << QStringLiteral("   %1 first picture after %2 ms (%3 ms)%4")
                    .arg(QLatin1String(name), -33).arg(median(cpu), 6, 'f', 1).arg(median(wall), 0, 'f', 1)
-                   .arg(QLatin1String(qstrncmp(name, "tiled-iphone-24mp", 17) == 0 || qstrncmp(name, "tiled-leica-24", 14) == 0
-                                          ? "  (target <= 100 ms)" : ""))
+                   .arg(qstrncmp(name, "tiled-iphone-24mp", 17) == 0 || qstrncmp(name, "tiled-leica-24", 14) == 0
+                            ? target : QString())
             << Qt::endl;
     }
 }
@@ -199,9 +219,12 @@ void heldPixels(FullScreenWindow &window, const QString &folder)
             most = qMax(most, held());
             return std::none_of(std::begin(elements), std::end(elements), [](const auto &e) { return e->isBusy(); });
         });
-        out << QStringLiteral("   %1 MP: three prepared pictures hold %2 MB of pixels (target <= 60 MB); at most %3 MB "
+        out << QStringLiteral("   %1 MP: three prepared pictures hold %2 MB of pixels%3; at most %4 MB "
                               "while they were prepared")
-                   .arg(QLatin1String(size)).arg(double(held()) / 1e6, 0, 'f', 1).arg(double(most) / 1e6, 0, 'f', 1)
+                   .arg(QLatin1String(size)).arg(double(held()) / 1e6, 0, 'f', 1)
+                   .arg(isHighDensity(window) ? QStringLiteral(" (four times the pixels of 1920 x 1080)")
+                                              : QStringLiteral(" (target <= 60 MB)"))
+                   .arg(double(most) / 1e6, 0, 'f', 1)
             << Qt::endl;
     }
 }
@@ -213,11 +236,17 @@ void slideshowFigures(const QString &base)
     const QString folder = base + QStringLiteral("/slideshow");
     QDir().mkpath(folder);
     makeBenchPhotos(folder);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSlideshowArgument), folder});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        out << "  !! the slideshow's process failed" << Qt::endl;
+    // A process per screen: the device pixel ratio is fixed when the application starts.
+    for (const char *scale : {"1", "2"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(scale));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSlideshowArgument), folder});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            out << "  !! the slideshow's process failed" << Qt::endl;
+    }
 }
 
 int slideshowChild(int &argc, char *argv[])

@@ -226,7 +226,10 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     }
     // Qt's reader takes every scan a file holds, at a pass over the picture each: a file
     // of more scans than any encoder writes is refused before it is decoded.
-    if (isJpegFormat(reader.format()) && hasTooManyJpegScans(int(file.handle())))
+    if (isJpegFormat(reader.format())
+        && (source != &file ? jpegScanCount(int(file.handle()), quint64(preview->offset()), quint64(preview->size()))
+                          > kMaximumJpegScans
+                    : hasTooManyJpegScans(int(file.handle()))))
         return failed(picture, Picture::Failure::CannotDecode);
     if (reader.format() == "gif"
         && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, source->size() * gifPixelsPerByte))

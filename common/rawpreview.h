@@ -42,6 +42,7 @@ class FilePart : public QIODevice
 public:
     FilePart(QIODevice &file, qint64 offset, qint64 length) : m_file(file), m_offset(offset), m_length(length) {}
 
+    qint64 offset() const { return m_offset; }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_length; }
 

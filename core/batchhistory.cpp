@@ -31,13 +31,24 @@ UndoPlan planUndo(const JournalBatch &completed, const QSet<QString> &presentNam
 
 JournalBatch undoRemainder(const JournalBatch &completed, const RenameBatchResult &result)
 {
+    QStringList ran;
+    ran.reserve(completed.entries.size());
+    for (const JournalEntry &entry : completed.entries)
+        ran << entry.newName;
+    return undoRemainder(completed, result, ran);
+}
+
+JournalBatch undoRemainder(const JournalBatch &completed, const RenameBatchResult &result,
+                           const QStringList &ran)
+{
     // The undo renamed each entry's new name back, so its failures carry that as old name.
     QSet<QString> failed;
     for (const RenameFailure &failure : result.failures)
         failed.insert(failure.oldName);
+    const QSet<QString> undone(ran.cbegin(), ran.cend());
     JournalBatch rest{completed.folderPath, {}};
     for (const JournalEntry &entry : completed.entries) {
-        if (failed.contains(entry.newName))
+        if (failed.contains(entry.newName) || !undone.contains(entry.newName))
             rest.entries.append(entry);
     }
     return rest;

@@ -32,3 +32,7 @@ UndoPlan planUndo(const JournalBatch &completed, const QSet<QString> &presentNam
 // What stays to be undone after the undo of completed ran with result: the entries whose
 // file could not be taken back, in batch order (no entries when every one was).
 JournalBatch undoRemainder(const JournalBatch &completed, const RenameBatchResult &result);
+// The same when only part of the undo ran (rows left out of its preview): ran holds the
+// undo's old names that were in the batch; an entry left out stays to be undone too.
+JournalBatch undoRemainder(const JournalBatch &completed, const RenameBatchResult &result,
+                           const QStringList &ran);

@@ -20,6 +20,7 @@ namespace {
 const QString hideStartMessageKey = QStringLiteral("hideStartMessage");
 const QString imageIconSizeKey = QStringLiteral("mainGui/imageIconSize");
 const QString firstAndLastImageSizeKey = QStringLiteral("mainGui/firstAndLastImageSize");
+const QString mainWindowSizeKey = QStringLiteral("mainGui/windowSize");
 const QString slideshowAdvanceSecondsKey = QStringLiteral("slideshow/advanceSeconds");
 const QString datePatternGroup = QStringLiteral("datePattern");
 const QString selectedIndexKey = QStringLiteral("datePattern/selectedIndex");
@@ -213,6 +214,20 @@ bool hasImageIconSize()
 int readBoundedImageIconSize()
 {
     return qBound(minImageIconSize, readImageIconSize(), maxImageIconSize);
+}
+
+QSize readMainWindowSize()
+{
+    const QVariant value = settingsStore().value(mainWindowSizeKey);
+    if (value.metaType().id() != QMetaType::QSize)
+        return {};
+    const QSize size = value.toSize();
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+void writeMainWindowSize(const QSize &size)
+{
+    settingsStore().setValue(mainWindowSizeKey, size);
 }
 
 int readSlideshowAdvanceSeconds()

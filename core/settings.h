@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,11 @@ bool hasFirstAndLastImageSize();
 // The stored first-and-last size held within minFirstAndLastImageSize..maxFirstAndLastImageSize.
 int readBoundedFirstAndLastImageSize();
 
+// "mainGui/windowSize": the main window's size as the user left it. Absent, or not a
+// size of at least 1 by 1 (a hand-edited store), it reads as an invalid size: the window
+// then takes its first-time size.
+QSize readMainWindowSize();
+void writeMainWindowSize(const QSize &size);
 // The slideshow's automatic advance: seconds per file, "slideshow/advanceSeconds", 5 when
 // absent or not a whole number; a stored number is held within 1..3600 (a hand-edited 0
 // would flick through the folder, a huge one never move).

@@ -36,6 +36,13 @@ ZoomView zoomTo(ZoomState &state, const QSize &fitted, qint64 width, qint64 heig
 
 } // namespace
 
+QSize deviceScreenSize(const QSize &logical, double ratio)
+{
+    if (!(ratio > 0))
+        ratio = 1;
+    return QSize(clampedSide(qRound64(logical.width() * ratio)), clampedSide(qRound64(logical.height() * ratio)));
+}
+
 FittedPicture fitPicture(const QSize &picture, const QSize &screen)
 {
     if (picture.isEmpty() || screen.isEmpty())

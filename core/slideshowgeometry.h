@@ -20,6 +20,11 @@ struct FittedPicture
 // picture at the origin.
 FittedPicture fitPicture(const QSize &picture, const QSize &screen);
 
+// The screen's size in device pixels on a screen of ratio device pixels per logical pixel
+// (2 at 200 %, 1.5 at 150 %): each side times the ratio, rounded, at least 1. A ratio that
+// is not positive counts as 1.
+QSize deviceScreenSize(const QSize &logical, double ratio);
+
 // How many source pixels make one fitted pixel along the width, rounded up; at least 1.
 int averagingBlockSize(int sourceWidth, int fittedWidth);
 

@@ -152,16 +152,18 @@ private:
                 m_current->activate();
             return;
         }
+        m_direction = direction;
         const int from = m_index;
+        m_direction = direction;
         if (m_current)
             m_current->deactivate();
         place(target);
-        if (m_current && m_current->activate())
+        if (isShown())
             return;
         // Towards the file the jump began on, which could be shown.
         while (m_index != from && canMove(direction)) {
             step(direction);
-            if (m_current && m_current->activate())
+            if (isShown())
                 return;
         }
     }

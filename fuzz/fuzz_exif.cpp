@@ -15,5 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                  || info.orientation == 270);
     FUZZ_REQUIRE(info.thumbnail.isEmpty() || info.thumbnail.startsWith("\xFF\xD8"));
     FUZZ_REQUIRE(info.thumbnail.size() <= qsizetype(size));
+    // What the slideshow's information overlay would write: held to what fits a line.
+    for (const QString *text : {&info.camera.make, &info.camera.model, &info.camera.lens})
+        FUZZ_REQUIRE(text->size() <= 100);
+    for (const QString &line : informationLines(info.camera, 1, 1, qint64(size), std::nullopt))
+        FUZZ_REQUIRE(line.size() <= 300);
     return 0;
 }

@@ -190,6 +190,9 @@ int main(int argc, char *argv[])
         write("picture", QStringLiteral("turned.heic"), heic);
     write("picture", QStringLiteral("raw-ifd0"), RawFixtures::TiffRaw{false, false, 6, preview, small}.bytes());
     write("picture", QStringLiteral("raw-subifd-big-endian"), RawFixtures::TiffRaw{true, true, 8, preview, small}.bytes());
+    RawFixtures::TiffRaw nikon{true, false, 1, preview, small};
+    nikon.thumbnailInMakerNote = true;
+    write("picture", QStringLiteral("raw-nikon-maker-note"), nikon.bytes());
     write("picture", QStringLiteral("raw-raf"), RawFixtures::rafWith(withExif(preview, photoBlock(date, 6, small))));
     write("picture", QStringLiteral("raw-cr3"), RawFixtures::cr3With(8, preview, QSize(96, 64), small, QSize(24, 16)));
 

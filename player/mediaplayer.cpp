@@ -190,6 +190,7 @@ private:
     void placeSurface(QWidget *host);
     void hideSurface();
     void soundOnly();
+    void tellSoundOnly();
 
     MediaPlayerSession &m_session;
     const Mpv &m_lib;
@@ -199,6 +200,7 @@ private:
     bool m_surfaceReady = false;       // and its libmpv render context is made
     bool m_soundOnly = false;          // no OpenGL: videos play their sound only
     bool m_preparing = false;          // the surface is up, unseen, only to get ready
+    bool m_tellSoundOnly = false;      // videos will play their sound only: not said yet
     std::unique_ptr<VideoWindow> m_window; // the surface's host when none was set
     Entry m_current;
     std::optional<Pending> m_pending;
@@ -254,6 +256,9 @@ public:
 
     ~GlSurface() override
     {
+        // QOpenGLWidget destroys its context after this: its signal must not reach a
+        // surface that is gone.
+        disconnect(m_contextEnds);
         makeCurrent();
         freeRender();
         doneCurrent();
@@ -277,7 +282,8 @@ protected:
         m_player.lib().mpv_render_context_set_update_callback(m_render, &GlSurface::updateWanted, this);
         // A context Qt makes anew (the widget moved to another window) needs a render
         // context of its own; the old one goes with the old GL context.
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+        disconnect(m_contextEnds);
+        m_contextEnds = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
                 [this] {
                     makeCurrent();
                     freeRender();
@@ -346,6 +352,7 @@ private:
 
     MediaPlayer &m_player;
     mpv_render_context *m_render = nullptr;
+    QMetaObject::Connection m_contextEnds;
     bool m_frameWaiting = false; // libmpv has a new frame to draw
     bool m_drewFrame = false;    // and it was drawn; told once it is on the screen
 };
@@ -481,6 +488,7 @@ bool MediaPlayer::play(PlayerCallback callback, const QString &path, const QRect
         bytes.prepend("./");
     if (isVideo) {
         makeSurface();
+        tellSoundOnly();
         showSurface(rectangle, path);
         if (m_glSurface && !m_surfaceReady) {
             // libmpv's video output needs the render context, made once the surface's
@@ -595,8 +603,10 @@ void MediaPlayer::surfaceFailed()
 {
     qCWarning(lcPlayer) << "libmpv cannot draw with this display's OpenGL";
     soundOnly();
-    if (m_pending)
+    if (m_pending) {
+        tellSoundOnly();
         surfaceReady();
+    }
 }
 
 void MediaPlayer::frameShown()
@@ -631,9 +641,16 @@ void MediaPlayer::soundOnly()
             surface->setFocus();
         }
     }
-    tell(QCoreApplication::translate("MediaPlayer",
-                                     "Videos cannot be shown on this display: no OpenGL context can be made "
-                                     "for them. Their sound plays."));
+    m_tellSoundOnly = true;
+}
+
+// Said as the first video plays, not while the player readies itself before one.
+void MediaPlayer::tellSoundOnly()
+{
+    if (std::exchange(m_tellSoundOnly, false))
+        tell(QCoreApplication::translate("MediaPlayer",
+                                         "Videos cannot be shown on this display: no OpenGL context can be made "
+                                         "for them. Their sound plays."));
 }
 
 void MediaPlayer::makeSurface()

@@ -24,12 +24,13 @@ failed=()
 for target in "${targets[@]}"; do
   # Seconds a single input may take, and memory in MB. The readers of EXIF blocks, names
   # and settings take milliseconds; pictures of up to 400 megapixels are decoded. Picture
-  # inputs may grow to a megabyte: the costly kinds (a progressive JPEG of thousands of
-  # scans is some hundred kilobytes) lie far beyond the few kilobytes the seeds start at.
+  # inputs may grow to a megabyte from the first run on (no slow growth of the limit): the
+  # costly kinds (a progressive JPEG of thousands of scans is some hundred kilobytes) lie
+  # far beyond the few kilobytes the seeds start at.
   timeout=1 rss=2048 extra=()
   case "$target" in
     settings) timeout=2 ;;
-    picture) timeout=10 rss=4096 extra=(-close_fd_mask=2 -max_len=1048576) ;;  # the image decoders talk on stderr
+    picture) timeout=10 rss=4096 extra=(-close_fd_mask=2 -max_len=1048576 -len_control=0) ;;  # the image decoders talk on stderr
   esac
   mkdir -p "build-fuzz/corpus/$target" build-fuzz/findings
   log="build-fuzz/findings/$target.log"

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 
@@ -27,6 +29,7 @@ FirstAndLastImageView::FirstAndLastImageView(QDir &folder, QWidget *parent)
     layout->addWidget(m_firstLabel);
     layout->addWidget(m_lastLabel);
     hideImages();
+    setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     loadPlaceholders();
     applySize();
@@ -34,12 +37,33 @@ FirstAndLastImageView::FirstAndLastImageView(QDir &folder, QWidget *parent)
 
 void FirstAndLastImageView::showFirst(const QString &name)
 {
+    m_firstName = name;
     showIn(m_firstLabel, name);
 }
 
 void FirstAndLastImageView::showLast(const QString &name)
 {
+    m_lastName = name;
     showIn(m_lastLabel, name);
+}
+
+void FirstAndLastImageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    const QPoint pos = event->position().toPoint();
+    if (m_firstLabel->isVisible() && m_firstLabel->geometry().contains(pos))
+        emit fileActivated(m_firstName);
+    else if (m_lastLabel->isVisible() && m_lastLabel->geometry().contains(pos))
+        emit fileActivated(m_lastName);
+}
+
+void FirstAndLastImageView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_firstLabel->isVisible()) {
+        emit fileActivated(m_firstName);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FirstAndLastImageView::hideImages()

@@ -21,6 +21,15 @@ public:
     void setDirectory(QDir &folder);
     void resetSize();
 
+signals:
+    // A shown picture was double-clicked, or Enter pressed while the view has the focus
+    // (the first picture then): the file to open.
+    void fileActivated(const QString &name);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void showIn(QLabel *label, const QString &name);
     void loadPlaceholders();
@@ -29,5 +38,7 @@ private:
     QDir *m_folder;
     QLabel *m_firstLabel;
     QLabel *m_lastLabel;
+    QString m_firstName;
+    QString m_lastName;
     PlaceholderSet m_placeholders;
 };

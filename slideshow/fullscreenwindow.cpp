@@ -136,8 +136,10 @@ void FullScreenViewport::setZoomedImage(QImage image, int areaWidth, int areaHei
 {
     m_zoomMode = true;
     m_description.clear();
-    const int x = (areaWidth - image.width()) / 2;
-    const int y = (areaHeight - image.height()) / 2;
+    // Centred in the image's own pixels, which are the screen's device pixels.
+    const qreal ratio = image.devicePixelRatio();
+    const int x = int((qRound(areaWidth * ratio) - image.width()) / 2);
+    const int y = int((qRound(areaHeight * ratio) - image.height()) / 2);
     setPicture(std::move(image), x, y);
     show();
     setMinimumSize(areaWidth, areaHeight);
@@ -208,8 +210,13 @@ void FullScreenViewport::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
     if (!m_hasPicture && m_caption.isEmpty())
         return;
-    if (m_hasPicture)
-        painter.drawPixmap(m_pictureX, m_pictureY, m_picture);
+    if (m_hasPicture) {
+        // The position is in the picture's own pixels: divided by its ratio it lands on a
+        // whole device pixel, where the picture is copied pixel for pixel, at fractional
+        // ratios too.
+        const qreal ratio = m_picture.devicePixelRatio();
+        painter.drawPixmap(QPointF(m_pictureX / ratio, m_pictureY / ratio), m_picture);
+    }
     if (m_zoomMode)
         return;
 
@@ -314,15 +321,17 @@ void FullScreenWindow::showZoomedImage(QImage image)
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     int areaWidth = m_screenSize.width() - extent;
     int areaHeight = m_screenSize.height() - extent;
-    if (areaWidth < image.width()) {
+    // The picture's logical size: it may carry the device pixels of a high-density screen.
+    const QSize shown = QSizeF(image.deviceIndependentSize()).toSize().expandedTo(QSize(1, 1));
+    if (areaWidth < shown.width()) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        areaWidth = image.width();
+        areaWidth = shown.width();
     } else {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    if (areaHeight < image.height()) {
+    if (areaHeight < shown.height()) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        areaHeight = image.height();
+        areaHeight = shown.height();
     } else {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }

@@ -17,7 +17,8 @@ public:
     void setScreenSize(const QSize &size);
 
     // A fitted picture with its texts. The description becomes the parts from the first
-    // one that differs from the last picture's parts on.
+    // one that differs from the last picture's parts on. x and y are in the picture's own
+    // pixels: the screen's device pixels when the image carries a device pixel ratio.
     void setImage(const QImage &image, int x, int y, const QStringList &parts, const QString &dateText,
                   const QString &fileName);
     // A refined version of the fitted picture; the texts stay.
@@ -47,8 +48,10 @@ public:
     QStringList information() const { return m_information; }
     QString description() const { return m_description; }
     QString dateText() const { return m_dateText; }
+    // In the picture's own (device) pixels.
     QSize pictureSize() const { return m_picture.size(); }
     QPoint picturePosition() const { return QPoint(m_pictureX, m_pictureY); }
+    qreal pictureRatio() const { return m_picture.devicePixelRatio(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

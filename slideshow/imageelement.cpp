@@ -42,7 +42,8 @@ QRgb *pixelRow(QImage &image, int y)
 
 ImageElement::ImageElement(const QString &file, const QSize &screenSize, FullScreenWindow *window)
     : m_file(file), m_fileName(file.mid(file.lastIndexOf(u'/') + 1)),
-      m_screenSize(screenSize.expandedTo(QSize(1, 1))), m_window(window)
+      m_screenSize(screenSize.expandedTo(QSize(1, 1))), m_window(window),
+      m_ratio(window ? window->devicePixelRatioF() : 1.0), m_deviceScreen(deviceScreenSize(m_screenSize, m_ratio))
 {
     const SlideshowDate date = slideshowDate(m_fileName, m_file);
     m_dateText = slideshowDateText(date.date);
@@ -92,7 +93,7 @@ bool ImageElement::step()
 void ImageElement::decodeStep()
 {
     if (!m_reader)
-        m_reader = std::make_unique<SteppedPictureReader>(m_file, PictureRequest::cover(m_screenSize));
+        m_reader = std::make_unique<SteppedPictureReader>(m_file, PictureRequest::cover(m_deviceScreen));
     const bool more = m_reader->step(kStepPixels);
     // Kept for the element's life: the first view and the fit need it, whenever the
     // element becomes current.
@@ -114,7 +115,7 @@ void ImageElement::fit()
 {
     // The fit follows the picture's own size, as the zoom does; the decoded picture may be
     // reduced, so the block it averages is counted in its own pixels.
-    m_fitted = fitPicture(m_header.size, m_screenSize);
+    m_fitted = fitPicture(m_header.size, m_deviceScreen);
     m_blockSize = averagingBlockSize(uprightSize(m_source, m_sourceTurn).width(), m_fitted.size.width());
     m_state = Fitted;
 }
@@ -135,6 +136,7 @@ void ImageElement::preview()
         fail();
         return;
     }
+    m_fittedImage.setDevicePixelRatio(m_ratio);
     m_column = 0;
     if (m_blockSize > 1) {
         m_state = Averaging;
@@ -256,9 +258,10 @@ void ImageElement::showFirstView()
     if (thumbnail.isNull())
         return;
     // Enlarged many times over: the smooth scale gives a soft picture rather than blocks.
-    const FittedPicture fitted = fitPicture(m_header.size, m_screenSize);
+    const FittedPicture fitted = fitPicture(m_header.size, m_deviceScreen);
     thumbnail = thumbnail.transformed(QTransform().rotate(m_header.orientation), Qt::FastTransformation)
                     .scaled(fitted.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    thumbnail.setDevicePixelRatio(m_ratio);
     m_window->showImage(thumbnail, fitted.offset.x(), fitted.offset.y(), m_descriptionParts, m_dateText, m_fileName);
     m_firstViewShown = true;
 }
@@ -309,7 +312,7 @@ void ImageElement::zoomFitWidth()
     if (!hasFittedPicture() || !m_window)
         return;
     const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
-    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_header.size, m_screenSize.width() - extent));
+    showZoom(::zoomFitWidth(m_zoom, m_fitted.size, m_header.size, deviceLength(m_screenSize.width() - extent)));
 }
 
 void ImageElement::zoomFitHeight()
@@ -317,7 +320,12 @@ void ImageElement::zoomFitHeight()
     if (!hasFittedPicture() || !m_window)
         return;
     const int extent = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
-    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_header.size, m_screenSize.height() - extent));
+    showZoom(::zoomFitHeight(m_zoom, m_fitted.size, m_header.size, deviceLength(m_screenSize.height() - extent)));
+}
+
+int ImageElement::deviceLength(int logical) const
+{
+    return qMax(1, qRound(logical * m_ratio));
 }
 
 void ImageElement::showZoom(ZoomView view)
@@ -354,6 +362,7 @@ bool ImageElement::startZoom(const QImage &image, int turn)
     m_zoomImage = QImage(m_zoom.size, QImage::Format_RGB32);
     if (m_zoomImage.isNull())
         return true; // no memory for it: the view stays as it is
+    m_zoomImage.setDevicePixelRatio(m_ratio);
     m_zoomFrom = image;
     m_zoomFromTurn = turn;
     m_zoomRow = 0;

@@ -32,8 +32,11 @@ public:
         Destroyed,
     };
 
-    // Starts preparing at once, in steps, for a screen of screenSize; shows itself in
-    // window once current.
+    // Starts preparing at once, in steps, for a screen of screenSize (logical pixels);
+    // shows itself in window once current. The picture is fitted, refined and zoomed in
+    // the device pixels of the window's screen (screenSize times its device pixel ratio,
+    // fractional ratios too), and each image handed to the window carries that ratio, so
+    // every picture pixel lands on a pixel of the screen.
     ImageElement(const QString &file, const QSize &screenSize, FullScreenWindow *window);
     ~ImageElement() override;
 
@@ -51,6 +54,7 @@ public:
     State state() const;
     // The picture's own size, upright; invalid until its header is read.
     QSize pictureSize() const;
+    // In device pixels, as the zoomed views are.
     const QImage &fittedImage() const;
     QPoint fittedOffset() const;
     const QStringList &descriptionParts() const;
@@ -78,6 +82,8 @@ private:
     // Until the preview is made: the thumbnail the camera embedded, enlarged.
     void showFirstView();
     void showZoom(ZoomView view);
+    // A length of the screen in its device pixels.
+    int deviceLength(int logical) const;
     // Starts sampling the zoomed view from a picture held, when it has the pixels the zoom
     // needs; false when it does not.
     bool startZoom(const QImage &source, int turn);
@@ -89,6 +95,8 @@ private:
     QString m_fileName;
     QSize m_screenSize;
     QPointer<FullScreenWindow> m_window;
+    qreal m_ratio = 1;     // device pixels per logical pixel of the window's screen
+    QSize m_deviceScreen;  // the screen in device pixels
     QStringList m_descriptionParts;
     QString m_dateText;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMutexLocker>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <vector>
@@ -83,6 +84,21 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
     connect(m_pool.get(), &ThumbnailPool::thumbnailReady, this,
             [this](quint64 ticket, const QImage &image, bool) { placeThumbnail(ticket, image); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (const ThumbnailItem *thumbnail = thumbnailItem(row(item)))
+            emit fileActivated(thumbnail->name());
+    });
+}
+
+void ImageSelectionView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (const ThumbnailItem *current = thumbnailItem(currentRow())) {
+            emit fileActivated(current->name());
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 ImageSelectionView::~ImageSelectionView()

@@ -51,7 +51,12 @@ public:
     // The cached thumbnail of a file name, a null pixmap when there is none.
     QPixmap cachedThumbnail(const QString &name) const;
 
+signals:
+    // A thumbnail was double-clicked, or Enter pressed on the current one: the file to open.
+    void fileActivated(const QString &name);
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

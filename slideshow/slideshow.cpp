@@ -81,6 +81,21 @@ QStringList collectNames(const QString &folderPath)
     return names;
 }
 
+// Why the slideshow ended as it began, or had nothing left to show, once, over the main
+// window (alone while that is not shown yet, as at a start from the command line).
+void tellNotShown(const QString &why, QWidget *mainWindow)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
+                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
+    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
+    box.exec();
+}
+
+QString pictureNotRead(const QString &name)
+{
+    return QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(name);
+}
+
 } // namespace
 
 struct SlideshowSession::State
@@ -204,12 +219,9 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     else if (names.isEmpty())
         why = QObject::tr("This folder holds no file that the slideshow can show.");
     else
-        why = QObject::tr("%1 cannot be shown: its picture cannot be read.").arg(names.at(index));
+        why = pictureNotRead(names.at(index));
     stopSlideshow();
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), why, QMessageBox::Ok,
-                    mainWindow && mainWindow->isVisible() ? mainWindow : nullptr);
-    box.setObjectName(QStringLiteral("slideshowNotShownMessage"));
-    box.exec();
+    tellNotShown(why, mainWindow);
 }
 
 void showNextElement()
@@ -241,10 +253,14 @@ void skipFailedElement(const MediaElement *element)
     SlideshowSession::State *s = SlideshowAccess::running();
     if (!s || !element || s->navigation.current() != element)
         return;
+    const QString path = element->fileInfo();
+    const QPointer<QWidget> mainWindow = s->mainWindow;
     bool shown = false;
     move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
-    if (!shown)
-        stopSlideshow();
+    if (shown)
+        return;
+    stopSlideshow();
+    tellNotShown(pictureNotRead(path.mid(path.lastIndexOf(u'/') + 1)), mainWindow);
 }
 
 void startAutomaticAdvance()

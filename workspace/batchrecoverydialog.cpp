@@ -34,9 +34,12 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
     if (plan.hasJournal && !plan.leftovers.isEmpty())
         text += QLatin1Char('\n') + tr("Files whose names end in \"%1\" and that the record does not know get their names "
                                        "without \"%1\" either way.").arg(suffix);
-    if (!plan.placeholders.isEmpty())
-        text += QLatin1Char('\n') + tr("%n empty file(s) that the interrupted rename made in place of a file are "
-                                       "removed either way.", nullptr, int(plan.placeholders.size()));
+    if (plan.placeholders.size() == 1)
+        text += QLatin1Char('\n') + tr("The empty file \"%1\" that the interrupted rename made in place of a file "
+                                       "is removed either way.").arg(plan.placeholders.first());
+    else if (!plan.placeholders.isEmpty())
+        text += QLatin1Char('\n') + tr("The %1 empty files that the interrupted rename made in place of files are "
+                                       "removed either way.").arg(plan.placeholders.size());
     auto *label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("recoveryText"));
     label->setWordWrap(true);
@@ -57,6 +60,7 @@ BatchRecoveryDialog::BatchRecoveryDialog(const RecoveryPlan &plan, QWidget *pare
         rows << new QTreeWidgetItem(QStringList{leftover, name, plan.hasJournal ? name : tr("(unknown)")});
     }
     list->addTopLevelItems(rows);
+    list->setVisible(plan.refusal.isEmpty()); // a refused record has nothing to list
     for (int column = 0; column < 3; ++column)
         list->resizeColumnToContents(column);
 

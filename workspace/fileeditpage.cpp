@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -59,11 +60,21 @@ const struct
     {QT_TRANSLATE_NOOP("FileEditPage", "Help - Rename File"), "rename-file"},
 };
 
-void setEnabledWith(QPushButton *button, QAction *action, bool enabled)
+// A disabled control says why, as tooltip and status tip, so that a greyed entry is not a
+// riddle; an enabled one shows its usual tip again.
+void setEnabledWith(QPushButton *button, QAction *action, bool enabled, const QString &why)
 {
-    button->setEnabled(enabled);
-    if (action)
+    const QString tip = enabled ? QString() : why;
+    if (button) {
+        button->setEnabled(enabled);
+        button->setToolTip(tip);
+        button->setStatusTip(tip);
+    }
+    if (action) {
         action->setEnabled(enabled);
+        action->setToolTip(tip);
+        action->setStatusTip(tip);
+    }
 }
 
 // Refills a list in one bulk insert, with painting held back and without a selection
@@ -268,6 +279,15 @@ void FileEditPage::connectOperations()
     connect(m_workList, &QListWidget::itemSelectionChanged, this, &FileEditPage::editFilesChanged);
     if (m_slideshowAction)
         connect(m_slideshowAction, &QAction::triggered, this, &FileEditPage::slideShow);
+    // Enter and a double-click open the slideshow on the item, as the toolbar does on the
+    // selection.
+    for (QListWidget *list : {m_unrenamedList, m_workList}) {
+        list->installEventFilter(this);
+        connect(list, &QListWidget::itemDoubleClicked, this,
+                [this, list](QListWidgetItem *item) { slideShowAt(fileOfItem(list, item)); });
+    }
+    connect(m_imageSelectionView, &ImageSelectionView::fileActivated, this, &FileEditPage::slideShowAt);
+    connect(m_firstAndLastView, &FirstAndLastImageView::fileActivated, this, &FileEditPage::slideShowAt);
     // Buttons act when the mouse button goes down, actions when triggered.
     const struct
     {
@@ -492,21 +512,48 @@ void FileEditPage::updateActions()
 void FileEditPage::updateActions(const QStringList &workFiles, const QStringList &heads,
                                  bool allDated)
 {
-    if (m_slideshowAction)
-        m_slideshowAction->setEnabled(workFiles.size() == 1 || heads.size() == 1);
+    const QString selectUnrenamed = tr("Select files in \"Unrenamed files\" to rename them to their date.");
+    const QString selectWork = tr("Select files in \"Work files (named by date)\" to edit their names.");
+    const qsizetype selected = workFiles.size() + heads.size();
+
+    QString whyNoSlideshow;
+    if (selected > 1)
+        whyNoSlideshow = tr("%1 files are selected: select one to start the slideshow on it, or "
+                            "double-click a file.").arg(selected);
+    else
+        whyNoSlideshow = tr("Select a file to start the slideshow on it.");
+    setEnabledWith(nullptr, m_slideshowAction, workFiles.size() == 1 || heads.size() == 1,
+                   whyNoSlideshow);
+
+    QString whyNoRenameFile = tr("Select one file to rename it.");
+    if (workFiles.isEmpty() && heads.size() == 1)
+        whyNoRenameFile = tr("Grouped files are renamed together: choose \"No Grouping\" to rename "
+                             "%1 alone.").arg(heads.first());
+    else if (selected > 1)
+        whyNoRenameFile = tr("Rename File renames one file; %1 files are selected.").arg(selected);
     setEnabledWith(m_renameFileButton, m_renameFileAction,
                    workFiles.size() == 1
-                       || (heads.size() == 1 && m_groupingBox->currentIndex() == NoGrouping));
-    setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, !heads.isEmpty());
-    setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, !heads.isEmpty() && allDated);
-    if (m_renameByCaptureOrFileDateAction)
-        m_renameByCaptureOrFileDateAction->setEnabled(!heads.isEmpty());
+                       || (heads.size() == 1 && m_groupingBox->currentIndex() == NoGrouping),
+                   whyNoRenameFile);
+
+    setEnabledWith(m_dateModifiedButton, m_renameByFileDateAction, !heads.isEmpty(), selectUnrenamed);
+    setEnabledWith(nullptr, m_renameByCaptureOrFileDateAction, !heads.isEmpty(), selectUnrenamed);
+    QString whyNoCaptureDate = selectUnrenamed;
+    if (!allDated) {
+        const auto undated = std::find_if(heads.cbegin(), heads.cend(),
+                                          [](const QString &head) { return !hasCaptureDateReader(head); });
+        if (undated != heads.cend())
+            whyNoCaptureDate = tr("%1 has no capture date to read.").arg(*undated);
+    }
+    setEnabledWith(m_datePictureTakenButton, m_renameByExifDateAction, !heads.isEmpty() && allDated,
+                   whyNoCaptureDate);
+
     const bool anyWorkFile = !workFiles.isEmpty();
-    setEnabledWith(m_appendButton, m_appendAction, anyWorkFile);
-    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, anyWorkFile);
-    setEnabledWith(m_shiftButton, m_shiftAction, anyWorkFile);
-    if (m_undoBatchAction)
-        m_undoBatchAction->setEnabled(m_undoAvailable);
+    setEnabledWith(m_appendButton, m_appendAction, anyWorkFile, selectWork);
+    setEnabledWith(m_searchReplaceButton, m_searchReplaceAction, anyWorkFile, selectWork);
+    setEnabledWith(m_shiftButton, m_shiftAction, anyWorkFile, selectWork);
+    setEnabledWith(nullptr, m_undoBatchAction, m_undoAvailable,
+                   tr("There is no batch rename to undo in this folder."));
 }
 
 void FileEditPage::unrenamedFilesChanged()
@@ -574,12 +621,39 @@ void FileEditPage::selectFile(const QString &name)
 
 void FileEditPage::slideShow()
 {
+    // An empty name starts the slideshow at the folder's first file.
+    slideShowAt(singleSelectedFile());
+}
+
+bool FileEditPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_unrenamedList || watched == m_workList)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *list = static_cast<QListWidget *>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list->currentItem()) {
+            slideShowAt(fileOfItem(list, list->currentItem()));
+            return true;
+        }
+    }
+    return QSplitter::eventFilter(watched, event);
+}
+
+QString FileEditPage::fileOfItem(const QListWidget *list, const QListWidgetItem *item) const
+{
+    if (!item)
+        return QString();
+    if (list == m_workList)
+        return item->text();
+    return item->data(Qt::UserRole).toStringList().value(0);
+}
+
+void FileEditPage::slideShowAt(const QString &name)
+{
     // The slideshow tells which file it showed last; the page selects it.
     if (SlideshowSession *session = SlideshowSession::instance())
         connect(session, &SlideshowSession::slideshowEnded, this, &FileEditPage::selectFile,
                 Qt::UniqueConnection);
-    // An empty name starts the slideshow at the folder's first file.
-    startSlideshow(m_folder.absolutePath(), singleSelectedFile(), screenIndexOf(this), m_mainWindow);
+    startSlideshow(m_folder.absolutePath(), name, screenIndexOf(this), m_mainWindow);
 }
 
 void FileEditPage::setUndoBatchAction(QAction *action)

@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class FileOperations;
 class FirstAndLastImageView;
@@ -47,13 +48,14 @@ public:
     void reloadImageIconSize();
     void selectFile(const QString &name);
 
-    // The batch transaction: checks, previews ("Rename files"), renames in two phases,
-    // rebuilds the lists and reports files that did not get their new names. True when
-    // the user confirmed and the batch ran.
+    // The batch transaction: checks, previews ("Rename files", where rows can be unticked),
+    // renames the ticked rows in two phases, rebuilds the lists and reports files that did
+    // not get their new names. True when the user confirmed and the batch ran.
     // notes, when given, are shown after the new names in the preview (never part of them).
     bool renameFiles(const QStringList &oldNames, const QStringList &newNames,
                      const QStringList &notes = {});
-    // A planned batch through renameFiles. Names the plan left out are told first; when it
+    // A planned batch through renameFiles; unticking a row of a rename to date letters the
+    // rest of its date again. Names the plan left out are told first; when it
     // left out every name, nothing more happens. A plan that leaves out nothing runs even
     // when empty, so the user sees that no name qualified. True when the batch ran.
     bool renameByPlan(const RenamePlan &plan);
@@ -109,6 +111,7 @@ private slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The constructor's steps: each pane is built and returned for the splitter.
@@ -118,6 +121,11 @@ private:
     QWidget *buildPreviewPane();
     void connectOperations();
     void setUpHelpMenus();
+
+    // Opens the slideshow on a file of the folder (empty: at its first file).
+    void slideShowAt(const QString &name);
+    // The file an item of either list stands for: a work file, or an unrenamed item's head.
+    QString fileOfItem(const QListWidget *list, const QListWidgetItem *item) const;
 
     void refreshLists(int mode);
     void shareRoomBetweenLists();

@@ -293,20 +293,26 @@ void FileOperations::undoLastBatch()
                         .arg(undo.missingName));
         return;
     }
-    const RenameBatch batch(folderPath, undo.oldNames, undo.newNames);
-    if (const std::optional<NameClash> clash = batch.check()) {
+    if (const std::optional<NameClash> clash = findNameClash(undo.oldNames, undo.newNames, present)) {
         showMessage(tr("The last batch rename can't be undone: %1").arg(clash->message()));
         return;
     }
+    RenamePlan ticked;
     {
-        RenameFilesDialog preview(undo.oldNames, undo.newNames);
+        RenamePlan plan;
+        plan.oldNames = undo.oldNames;
+        plan.newNames = undo.newNames;
+        RenameFilesDialog preview(plan, present);
         if (preview.exec() != QDialog::Accepted)
             return;
+        ticked = preview.tickedPlan();
     }
+    const RenameBatch batch(folderPath, ticked.oldNames, ticked.newNames);
     const RenameBatchResult result = carryOut(batch);
-    // What could not be taken back stays to be undone.
+    // What was left out or could not be taken back stays to be undone.
     dropLastCompletedBatch(folderPath);
-    if (!result.succeeded())
-        recordCompletedBatch(undoRemainder(*last, result));
+    const JournalBatch rest = undoRemainder(*last, result, ticked.oldNames);
+    if (!rest.entries.isEmpty())
+        recordCompletedBatch(rest);
     emit historyChanged();
 }

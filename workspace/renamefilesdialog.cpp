@@ -27,23 +27,6 @@ RenameFilesDialog::RenameFilesDialog(const RenamePlan &plan, const QStringList &
     , m_folderFiles(folderFiles)
     , m_notes(notes)
 {
-    build(notes, true);
-}
-
-RenameFilesDialog::RenameFilesDialog(const QStringList &oldNames, const QStringList &newNames,
-                                     QWidget *parent, const QStringList &notes)
-    : QDialog(parent)
-    , m_notes(notes)
-{
-    const qsizetype count = qMin(oldNames.size(), newNames.size());
-    m_plan.oldNames = oldNames.mid(0, count);
-    m_plan.newNames = newNames.mid(0, count);
-    m_ticked = m_plan;
-    build(notes, false);
-}
-
-void RenameFilesDialog::build(const QStringList &notes, bool checkable)
-{
     const qsizetype count = qMin(m_plan.oldNames.size(), m_plan.newNames.size());
     QStringList lines;
     lines.reserve(count);
@@ -59,7 +42,7 @@ void RenameFilesDialog::build(const QStringList &notes, bool checkable)
     m_list->setBatchSize(500);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->addItems(lines);
-    if (checkable) {
+    {
         // Nothing is shown yet, so the view needs no word of each box.
         const QSignalBlocker blocker(m_list->model());
         const bool grouped = m_plan.headRows.size() == count;
@@ -72,14 +55,13 @@ void RenameFilesDialog::build(const QStringList &notes, bool checkable)
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
-        connect(m_list, &QListWidget::itemChanged, this, &RenameFilesDialog::tickChanged);
     }
+    connect(m_list, &QListWidget::itemChanged, this, &RenameFilesDialog::tickChanged);
 
     m_stateLabel = new QLabel(this);
     m_stateLabel->setObjectName(QStringLiteral("stateLabel"));
     m_stateLabel->setWordWrap(true);
     m_stateLabel->setTextFormat(Qt::PlainText);
-    m_stateLabel->setVisible(checkable);
 
     m_okButton = new QPushButton(tr("Ok"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
@@ -101,8 +83,7 @@ void RenameFilesDialog::build(const QStringList &notes, bool checkable)
 
     setWindowTitle(tr("Rename files"));
     resize(700, 500);
-    if (checkable)
-        updateTicked();
+    updateTicked();
 }
 
 void RenameFilesDialog::tickChanged(QListWidgetItem *item)

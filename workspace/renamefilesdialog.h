@@ -25,15 +25,11 @@ public:
     // part of it.
     RenameFilesDialog(const RenamePlan &plan, const QStringList &folderFiles,
                       const QStringList &notes = {}, QWidget *parent = nullptr);
-    // The whole batch, confirmed or cancelled whole (as an undo is): no check boxes.
-    RenameFilesDialog(const QStringList &oldNames, const QStringList &newNames,
-                      QWidget *parent = nullptr, const QStringList &notes = {});
 
     // The rows that are ticked, with the names they will really be given.
     const RenamePlan &tickedPlan() const { return m_ticked; }
 
 private:
-    void build(const QStringList &notes, bool checkable);
     void tickChanged(QListWidgetItem *item);
     void updateTicked();
 

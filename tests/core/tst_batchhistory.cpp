@@ -85,22 +85,33 @@ void tst_BatchHistory::undoRemainder_data()
 {
     QTest::addColumn<QStringList>("completed");
     QTest::addColumn<QStringList>("failures"); // of the undo, which renames new names back
+    QTest::addColumn<QStringList>("leftOut");  // new names whose undo was left out of the batch
     QTest::addColumn<QStringList>("remainder");
 
-    QTest::newRow("all taken back") << L{"a>b", "c>d"} << L{} << L{};
-    QTest::newRow("one kept its name") << L{"a>b", "c>d", "e>f"} << L{"d>c"} << L{"c>d"};
+    QTest::newRow("all taken back") << L{"a>b", "c>d"} << L{} << L{} << L{};
+    QTest::newRow("one kept its name") << L{"a>b", "c>d", "e>f"} << L{"d>c"} << L{} << L{"c>d"};
     // A failure names the undo's old name, which is the record's new one: a record entry
     // whose old name matches the failure is some other file.
-    QTest::newRow("failure matched by new name") << L{"a>b", "b>c"} << L{"b>a"} << L{"a>b"};
-    QTest::newRow("batch order kept") << L{"a>b", "c>d", "e>f"} << L{"f>e", "b>a"} << L{"a>b", "e>f"};
+    QTest::newRow("failure matched by new name") << L{"a>b", "b>c"} << L{"b>a"} << L{} << L{"a>b"};
+    QTest::newRow("batch order kept") << L{"a>b", "c>d", "e>f"} << L{"f>e", "b>a"} << L{} << L{"a>b", "e>f"};
+    QTest::newRow("left out stays") << L{"a>b", "c>d", "e>f"} << L{} << L{"d"} << L{"c>d"};
+    QTest::newRow("left out and failed") << L{"a>b", "c>d", "e>f"} << L{"b>a"} << L{"f"} << L{"a>b", "e>f"};
 }
 
 void tst_BatchHistory::undoRemainder()
 {
     QFETCH(QStringList, completed);
     QFETCH(QStringList, failures);
+    QFETCH(QStringList, leftOut);
     QFETCH(QStringList, remainder);
-    const JournalBatch rest = ::undoRemainder(batchOf(completed), resultOf(failures));
+    const JournalBatch batch = batchOf(completed);
+    QStringList ran;
+    for (const JournalEntry &entry : batch.entries) {
+        if (!leftOut.contains(entry.newName))
+            ran << entry.newName;
+    }
+    const JournalBatch rest = leftOut.isEmpty() ? ::undoRemainder(batch, resultOf(failures))
+                                                : ::undoRemainder(batch, resultOf(failures), ran);
     QCOMPARE(rest.folderPath, QStringLiteral("/photos"));
     QCOMPARE(pairsOf(rest), remainder);
 }

@@ -6,7 +6,6 @@
 #include "tests/support/mediawriter.h"
 #include "tests/support/tempfolder.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -315,8 +314,9 @@ void tst_MediaDates::hostileFiles_data()
     QTest::newRow("tiff header only") << "p.cr2" << QByteArray("II*\0\x08\0\0\0", 8) << "-";
 }
 
-// Each gives no date (or what is left sound), at once, and nothing reads outside its buffer
-// (the sanitizers watch).
+// Each gives no date (or what is left sound), and nothing reads outside its buffer (the
+// sanitizers watch). A reader kept busy by a file shows in the fuzz target's limit on a
+// slow input and in the benchmark's hostile figures, not in a clock here.
 void tst_MediaDates::hostileFiles()
 {
     QFETCH(QString, name);
@@ -325,10 +325,7 @@ void tst_MediaDates::hostileFiles()
     const LocalZone utc("UTC");
     TempFolder folder;
     QVERIFY(folder.add(name, {}, file));
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(captureDateText(folder.filePath(name)), date);
-    QVERIFY2(timer.elapsed() < 2000, "a hostile file kept the reader busy");
 }
 
 void tst_MediaDates::mutatedHeifNeverCrashes()

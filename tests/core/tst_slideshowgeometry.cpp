@@ -12,6 +12,8 @@ class tst_SlideshowGeometry : public QObject
 private slots:
     void fit_data();
     void fit();
+    void deviceScreen_data();
+    void deviceScreen();
     void blockSize_data();
     void blockSize();
     void zoomSteps_data();
@@ -47,6 +49,27 @@ void tst_SlideshowGeometry::fit()
     const FittedPicture got = fitPicture(picture, QSize(1920, 1080));
     QCOMPARE(got.size, fitted);
     QCOMPARE(got.offset, offset);
+}
+
+void tst_SlideshowGeometry::deviceScreen_data()
+{
+    QTest::addColumn<QSize>("logical");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QSize>("device");
+    QTest::newRow("100 %") << QSize(1920, 1080) << 1.0 << QSize(1920, 1080);
+    QTest::newRow("200 %") << QSize(1920, 1080) << 2.0 << QSize(3840, 2160);
+    QTest::newRow("150 %") << QSize(1920, 1080) << 1.5 << QSize(2880, 1620);
+    QTest::newRow("125 %, rounded") << QSize(1366, 768) << 1.25 << QSize(1708, 960);
+    QTest::newRow("no ratio counts as 1") << QSize(1920, 1080) << 0.0 << QSize(1920, 1080);
+    QTest::newRow("an empty screen keeps a pixel") << QSize(0, 0) << 2.0 << QSize(1, 1);
+}
+
+void tst_SlideshowGeometry::deviceScreen()
+{
+    QFETCH(QSize, logical);
+    QFETCH(double, ratio);
+    QFETCH(QSize, device);
+    QCOMPARE(deviceScreenSize(logical, ratio), device);
 }
 
 void tst_SlideshowGeometry::blockSize_data()

@@ -123,6 +123,8 @@ void tst_SlideshowNavigation::moves_data()
                                                        << L{"show 1", "show 0", "show 1"} << 1;
     QTest::newRow("first is a sound: on to its picture") << "axx" << 2 << "h" << true
                                                          << L{"show 2", "show 0", "show 1"} << 1;
+    QTest::newRow("first does not try a failed file again") << "lxx" << 0 << "xh" << true
+                                                            << L{"show 0", "show 1", "show 1"} << 1;
     QTest::newRow("then back and forth") << "xxxxx" << 2 << "ehpn" << true
                                          << L{"show 2", "show 4", "show 0", "show 0", "show 1"} << 1;
 }

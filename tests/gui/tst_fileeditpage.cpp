@@ -5,11 +5,15 @@
 #include "core/batchjournal.h"
 #include "core/fileorder.h"
 #include "core/settings.h"
+#include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
+#include "slideshow/mediaelement.h"
+#include "slideshow/slideshow.h"
 #include "tests/support/exifwriter.h"
 #include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/widgetlookups.h"
 
@@ -200,10 +204,14 @@ private slots:
     void panesMovedByUserStay();
     void selectionRules_data();
     void selectionRules();
+    void disabledSaysWhy_data();
+    void disabledSaysWhy();
     void selectFile_data();
     void selectFile();
     void startFile_data();
     void startFile();
+    void slideshowOnItem_data();
+    void slideshowOnItem();
     void helpMenus_data();
     void helpMenus();
 
@@ -224,8 +232,10 @@ private slots:
     void thumbnailsFollowRename();
     void recoveryOnOpen_data();
     void recoveryOnOpen();
+    void plantedRecordOnOpen();
     void undoLastBatch_data();
     void undoLastBatch();
+    void undoTickedRowsOnly();
     void captureDateEnabling_data();
     void captureDateEnabling();
     void renameByCaptureDates();
@@ -633,6 +643,77 @@ void tst_FileEditPage::selectFile()
     QCOMPARE(f.thumbnails()->count(), unrenamed.size() + work.size());
 }
 
+void tst_FileEditPage::disabledSaysWhy_data()
+{
+    using L = QStringList;
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<L>("unrenamed"); // heads selected there
+    QTest::addColumn<L>("work");      // selected there
+    QTest::addColumn<L>("why");       // "control: tip" of every disabled control, in order
+
+    const QString selectUnrenamed = "Select files in \"Unrenamed files\" to rename them to their date.";
+    const QString selectWork = "Select files in \"Work files (named by date)\" to edit their names.";
+    QTest::newRow("nothing selected")
+        << 0 << L{} << L{}
+        << L{"dateModified: " + selectUnrenamed, "datePictureTaken: " + selectUnrenamed, "append: " + selectWork,
+             "searchReplace: " + selectWork, "shift: " + selectWork, "renameFile: Select one file to rename it.",
+             "slideshow: Select a file to start the slideshow on it."};
+    QTest::newRow("a lone sound")
+        << 0 << L{"w.wav"} << L{}
+        << L{"datePictureTaken: w.wav has no capture date to read.", "append: " + selectWork,
+             "searchReplace: " + selectWork, "shift: " + selectWork};
+    QTest::newRow("the first head without a reader is named")
+        << 0 << L{"a.jpg", "b.png", "w.wav"} << L{}
+        << L{"datePictureTaken: b.png has no capture date to read.", "append: " + selectWork,
+             "searchReplace: " + selectWork, "shift: " + selectWork,
+             "renameFile: Rename File renames one file; 3 files are selected.",
+             "slideshow: 3 files are selected: select one to start the slideshow on it, or double-click a file."};
+    QTest::newRow("a group")
+        << 1 << L{"a.jpg"} << L{}
+        << L{"append: " + selectWork, "searchReplace: " + selectWork, "shift: " + selectWork,
+             "renameFile: Grouped files are renamed together: choose \"No Grouping\" to rename a.jpg alone."};
+    QTest::newRow("two work files")
+        << 0 << L{} << L{"2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg"}
+        << L{"dateModified: " + selectUnrenamed, "datePictureTaken: " + selectUnrenamed,
+             "renameFile: Rename File renames one file; 2 files are selected.",
+             "slideshow: 2 files are selected: select one to start the slideshow on it, or double-click a file."};
+}
+
+// A disabled control tells why, in its tooltip and status tip; an enabled one has its usual tip.
+void tst_FileEditPage::disabledSaysWhy()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, unrenamed);
+    QFETCH(QStringList, work);
+    QFETCH(QStringList, why);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "a.wav", "b.png", "w.wav", "2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg"})
+        QVERIFY(folder.add(QLatin1String(name)));
+    PageFixture f(folder.path());
+    f.setGrouping(mode);
+    selectHeads(f.unrenamed(), unrenamed);
+    for (int row = 0; row < f.work()->count(); ++row)
+        f.work()->item(row)->setSelected(work.contains(f.work()->item(row)->text()));
+
+    QStringList got;
+    for (const auto &[name, button, action] : f.controls()) {
+        if (action->isEnabled()) {
+            QCOMPARE(action->statusTip(), QString());
+            QCOMPARE(action->toolTip(), action->iconText()); // the usual tip
+            if (button)
+                QCOMPARE(button->toolTip(), QString());
+            continue;
+        }
+        got << name + QStringLiteral(": ") + action->statusTip();
+        QCOMPARE(action->toolTip(), action->statusTip());
+        if (button) {
+            QCOMPARE(button->toolTip(), action->statusTip());
+            QCOMPARE(button->statusTip(), action->statusTip());
+        }
+    }
+    QCOMPARE(got, why);
+}
+
 void tst_FileEditPage::startFile_data()
 {
     QTest::addColumn<QString>("startFile");
@@ -651,6 +732,72 @@ void tst_FileEditPage::startFile()
     PageFixture f(folder.path(), startFile);
     QCOMPARE(selectedTexts(f.unrenamed()), selected);
     QCOMPARE(f.slideshow.isEnabled(), !selected.isEmpty());
+}
+
+void tst_FileEditPage::slideshowOnItem_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("doubleClick"); // else Enter
+    QTest::addColumn<QString>("shown");
+    const QString b = QStringLiteral("b.jpg");
+    const QString work2 = QStringLiteral("2020.01.01-00.00.02.jpg");
+    QTest::newRow("unrenamed, Enter") << "unrenamedList" << false << b;
+    QTest::newRow("unrenamed, double-click") << "unrenamedList" << true << b;
+    QTest::newRow("work, Enter") << "workList" << false << work2;
+    QTest::newRow("work, double-click") << "workList" << true << work2;
+    QTest::newRow("thumbnail, Enter") << "imageSelectionView" << false << work2;
+    QTest::newRow("thumbnail, double-click") << "imageSelectionView" << true << work2;
+    QTest::newRow("first and last, Enter: the first")
+        << "firstAndLastView" << false << QStringLiteral("2020.01.01-00.00.01.jpg");
+    QTest::newRow("first and last, double-click on the last") << "firstAndLastView" << true << work2;
+}
+
+// Enter and a double-click open the slideshow on the item itself, also where the toolbar's
+// slideshow is disabled because two files are selected.
+void tst_FileEditPage::slideshowOnItem()
+{
+    QFETCH(QString, view);
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, shown);
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "2020.01.01-00.00.01.jpg", "2020.01.01-00.00.02.jpg"})
+        QVERIFY(TestPictures::writeFile(folder.filePath(QLatin1String(name)),
+                                        TestPictures::encoded(TestPictures::gradient(64, 48))));
+    SlideshowSession session;
+    QWidget mainWindow;
+    PageFixture f(folder.path());
+    f.page->resize(1200, 600);
+    f.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    QListWidget *list = view == QLatin1String("unrenamedList") ? f.unrenamed() : f.work();
+    selectAll(list);
+    QVERIFY(!f.slideshow.isEnabled());
+
+    QWidget *target = f.child(view);
+    QVERIFY(target);
+    if (auto *items = qobject_cast<QListWidget *>(target)) {
+        QTRY_COMPARE(items->count(), 2);
+        items->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        if (doubleClick) {
+            // As the system delivers one: a click, then the double-click.
+            const QPoint at = items->visualItemRect(items->item(1)).center();
+            QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(items->viewport(), Qt::LeftButton, {}, at);
+        } else
+            QTest::keyClick(items, Qt::Key_Return);
+    } else if (doubleClick) {
+        auto *last = target->findChild<QLabel *>(QStringLiteral("lastImageLabel"));
+        QTRY_VERIFY(last->isVisible());
+        QTest::mouseDClick(target, Qt::LeftButton, {}, last->geometry().center());
+    } else {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    QVERIFY(isSlideshowRunning());
+    const MediaElement *element = currentMediaElement();
+    QVERIFY(element);
+    QCOMPARE(QFileInfo(element->fileInfo()).fileName(), shown);
+    stopSlideshow();
 }
 
 void tst_FileEditPage::helpMenus_data()
@@ -1193,6 +1340,35 @@ void tst_FileEditPage::recoveryOnOpen()
     QCOMPARE(bool(readRunningBatch(folder.path())), recorded && button == QLatin1String("leaveButton"));
 }
 
+// A record planted with a name that leads out of the folder: opening the folder tells of
+// it, offers only to leave it, and no file moves, in the folder or beside it.
+void tst_FileEditPage::plantedRecordOnOpen()
+{
+    TempFolder root;
+    const QString photos = root.filePath(QStringLiteral("photos"));
+    QVERIFY(QDir().mkpath(photos) && QDir().mkpath(root.filePath(QStringLiteral("stolen"))));
+    QVERIFY(root.add(QStringLiteral("photos/a.jpg"), {}, "a"));
+    QVERIFY(writeRunningBatch({photos, {{"a.jpg", "a.jpg.KestruneTmp", "../stolen/a.jpg", false, 0, 1}}}));
+
+    std::unique_ptr<PageFixture> f;
+    QStringList buttons;
+    QString text;
+    const DialogRun run = runWithDialogs([&] { f = std::make_unique<PageFixture>(photos); },
+                                         {[&](QWidget *dialog) {
+                                              for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+                                                  buttons << button->objectName();
+                                              if (auto *label = dialog->findChild<QLabel *>("recoveryText"))
+                                                  text = label->text();
+                                              clickButton(dialog, "leaveButton");
+                                          }});
+    QCOMPARE(run.dialogs, QStringList{"Interrupted rename"});
+    QCOMPARE(buttons, QStringList{"leaveButton"});
+    QVERIFY2(text.contains(QLatin1String("../stolen/a.jpg")), qPrintable(text));
+    QCOMPARE(QDir(photos).entryList(QDir::Files), QStringList{"a.jpg"});
+    QCOMPARE(QDir(root.filePath(QStringLiteral("stolen"))).entryList(QDir::Files), QStringList());
+    QVERIFY(readRunningBatch(photos));
+}
+
 void tst_FileEditPage::undoLastBatch_data()
 {
     QTest::addColumn<QString>("change"); // made to the folder between the batch and its undo
@@ -1262,6 +1438,38 @@ void tst_FileEditPage::undoLastBatch()
     QCOMPARE(preview, QStringList{"f.jpg -> e.jpg"});
     QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg", "e.jpg"}));
     QVERIFY(!undo.isEnabled()); // nothing is left to undo
+}
+
+// A row unticked in the undo's preview keeps its new name and stays to be undone.
+void tst_FileEditPage::undoTickedRowsOnly()
+{
+    TempFolder folder;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        QVERIFY(folder.add(QLatin1String(name), {}, name));
+    PageFixture f(folder.path());
+    QAction undo;
+    f.page->setUndoBatchAction(&undo);
+    QStringList preview;
+    runWithDialogs([&] { f.page->renameFiles({"a.jpg", "b.jpg", "c.jpg"}, {"x.jpg", "y.jpg", "z.jpg"}); },
+                   {answerPreview(preview, "okButton")});
+    QCOMPARE(folder.names(), (QStringList{"x.jpg", "y.jpg", "z.jpg"}));
+
+    const DialogRun run = runWithDialogs([&] { f.page->undoLastBatch(); }, {[&](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("previewList"));
+        list->item(1)->setCheckState(Qt::Unchecked);
+        preview = texts(list);
+        clickButton(dialog, "okButton");
+    }});
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(preview, (QStringList{"x.jpg -> a.jpg", "y.jpg  (keeps its name)", "z.jpg -> c.jpg"}));
+    QCOMPARE(folder.names(), (QStringList{"a.jpg", "c.jpg", "y.jpg"}));
+    QVERIFY(undo.isEnabled());
+
+    runWithDialogs([&] { f.page->undoLastBatch(); }, {answerPreview(preview, "okButton")});
+    QCOMPARE(preview, QStringList{"y.jpg -> b.jpg"});
+    QCOMPARE(folder.names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    QCOMPARE(folder.contents("b.jpg"), QByteArray("b.jpg"));
+    QVERIFY(!undo.isEnabled());
 }
 
 void tst_FileEditPage::captureDateEnabling_data()

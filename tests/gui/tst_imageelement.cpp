@@ -55,6 +55,7 @@ private slots:
     void undecodable();
     void zoom();
     void currentPictureFirst();
+    void everyStripeOnTheScreen();
 };
 
 void tst_ImageElement::prepared_data()
@@ -283,6 +284,41 @@ void tst_ImageElement::currentPictureFirst()
     QCOMPARE(background.pixelBytes(), 0);
     QVERIFY(waitPrepared(background));
     QCOMPARE(background.state(), ImageElement::Done);
+}
+
+// Fitted in the screen's device pixels and handed over with their ratio: a picture of
+// one-pixel stripes as large as the screen's device pixels keeps every stripe on the
+// screen. CTest runs this also with QT_SCALE_FACTOR 2 and 1.5.
+void tst_ImageElement::everyStripeOnTheScreen()
+{
+    FullScreenWindow window;
+    window.setScreenSize(kScreen);
+    const qreal ratio = window.devicePixelRatioF();
+    const QSize device = deviceScreenSize(kScreen, ratio);
+    QImage stripes(device, QImage::Format_RGB32);
+    for (int x = 0; x < device.width(); ++x) {
+        for (int y = 0; y < device.height(); ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+    TempFolder folder;
+    QVERIFY(writeFile(folder.filePath("stripes.png"), encoded(stripes, "PNG")));
+    ImageElement element(folder.filePath("stripes.png"), kScreen, &window);
+    QVERIFY(element.activate());
+    QVERIFY(waitPrepared(element));
+    QCOMPARE(element.fittedImage().size(), device);
+    QCOMPARE(element.fittedImage().devicePixelRatio(), ratio);
+    QCOMPARE(window.surface()->pictureRatio(), ratio);
+
+    // What the screen shows, in its device pixels: dark and light columns in turn.
+    const QImage shown = window.surface()->grab(QRect(QPoint(0, 0), kScreen)).toImage();
+    QCOMPARE(shown.size(), device);
+    const int y = device.height() / 2;
+    for (int x = device.width() / 2 - 200; x < device.width() / 2 + 200; ++x) {
+        const int here = qGray(shown.pixel(x, y));
+        const int next = qGray(shown.pixel(x + 1, y));
+        QVERIFY2(qAbs(here - next) > 60, qPrintable(QStringLiteral("columns %1 and %2: %3 and %4 (ratio %5)")
+                                                        .arg(x).arg(x + 1).arg(here).arg(next).arg(ratio)));
+    }
 }
 
 QTEST_MAIN(tst_ImageElement)

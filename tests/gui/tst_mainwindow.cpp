@@ -2,15 +2,21 @@
 // about box, the main GUI settings and changing the folder.
 #include "app/mainwindow.h"
 
+#include "commands/slideshowexecute.h"
+
 #include "common/helppage.h"
 #include "core/appdir.h"
 #include "core/settings.h"
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
+#include "slideshow/slideshow.h"
+#include "slideshow/fullscreenwindow.h"
 #include "tests/support/helprecorder.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/testpictures.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/widgetlookups.h"
 #include "workspace/fileeditpage.h"
 
 #include <QAction>
@@ -20,12 +26,16 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -82,6 +92,11 @@ private slots:
     void statusBar_data();
     void statusBar();
     void statusBarLongFolder();
+    void desktopKeys();
+    void startSize_data();
+    void startSize();
+    void sizeLeftIsKept();
+    void commandKeepsItsKeyInSlideshow();
 
 private:
     std::unique_ptr<MainWindow> makeWindow();
@@ -132,13 +147,12 @@ void tst_MainWindow::window()
         titles << menu->text();
     QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Settings", "&Help"}));
 
-    // No entry has a keyboard shortcut but the undo of the last batch, with the usual one.
-    for (const QAction *action : window->findChildren<QAction *>()) {
-        if (action->objectName() == QLatin1String("undoBatchAction"))
-            QCOMPARE(action->shortcut(), QKeySequence(QKeySequence::Undo));
-        else
-            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-    }
+    // The desktop's usual keys for undo, rename and quit; no other entry has one.
+    const QHash<QString, QKeySequence> keys{{"undoBatchAction", QKeySequence(QKeySequence::Undo)},
+                                            {"renameFileAction", QKeySequence(Qt::Key_F2)},
+                                            {"quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    for (const QAction *action : window->findChildren<QAction *>())
+        QCOMPARE(action->shortcut(), keys.value(action->objectName()));
 }
 
 void tst_MainWindow::menus_data()
@@ -146,7 +160,7 @@ void tst_MainWindow::menus_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
 
-    QTest::newRow("File") << "fileMenu" << QStringList{"Change Dir...", "Refresh"};
+    QTest::newRow("File") << "fileMenu" << QStringList{"Change Dir...", "Refresh", "-", "Quit"};
     QTest::newRow("Edit") << "editMenu"
                           << QStringList{"Rename to Date Format - File Date Modified...",
                                          "Rename to Date Format - EXIF Date Picture Taken...",
@@ -540,5 +554,134 @@ void tst_MainWindow::statusBarLongFolder()
     QCOMPARE(folderLabel->toolTip(), "Folder: " + QDir::toNativeSeparators(path));
 }
 
-QTEST_MAIN(tst_MainWindow)
+void tst_MainWindow::startSize_data()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("first start: two thirds of the screen") << QVariant() << screen * 2 / 3;
+    QTest::newRow("as left") << QVariant(QSize(1200, 640)) << QSize(1200, 640);
+    QTest::newRow("left on a larger screen") << QVariant(QSize(99999, 99999)) << screen;
+    QTest::newRow("hand-edited: not a size") << QVariant(QStringLiteral("banana")) << screen * 2 / 3;
+    QTest::newRow("hand-edited: empty size") << QVariant(QSize(0, 0)) << screen * 2 / 3;
+    QTest::newRow("hand-edited: negative") << QVariant(QSize(-5, 400)) << screen * 2 / 3;
+}
+
+void tst_MainWindow::startSize()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QSize, size);
+    if (stored.isValid())
+        settingsStore().setValue(QStringLiteral("mainGui/windowSize"), stored);
+    const auto window = makeWindow();
+    QCOMPARE(window->size(), size);
+    // Centred on the screen it opens on.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(window->geometry().center().x() - available.center().x()) <= 1);
+    window->hide();
+}
+
+// The size the user leaves the window at is the one it opens at next time.
+void tst_MainWindow::sizeLeftIsKept()
+{
+    {
+        const auto window = makeWindow();
+        window->resize(1300, 700);
+        QVERIFY(window->close());
+    }
+    QCOMPARE(readMainWindowSize(), QSize(1300, 700));
+    {
+        const auto window = makeWindow();
+        QCOMPARE(window->size(), QSize(1300, 700));
+        window->close();
+    }
+}
+
+// F2 renames the selected work file and Ctrl+Q quits, from anywhere in the window.
+void tst_MainWindow::desktopKeys()
+{
+    const QString name = QStringLiteral("2020.01.01-00.00.01.jpg");
+    QVERIFY(m_folder->add(name));
+    const auto window = makeWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->page()->selectFile(name);
+
+    QString title;
+    QString text;
+    ModalDriver driver({[&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        if (auto *field = dialog->findChild<QLineEdit *>())
+            text = field->text();
+        clickButton(dialog, "cancelButton");
+    }});
+    QTest::keyClick(window->findChild<QListWidget *>(QStringLiteral("workList")), Qt::Key_F2);
+    QVERIFY(driver.finished());
+    QCOMPARE(title, QStringLiteral("Rename File"));
+    QCOMPARE(text, name);
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
+}
+
+namespace {
+QStringList commandRuns;
+int recordCommand(const QString &program, const QStringList &)
+{
+    commandRuns << program;
+    return 0;
+}
+} // namespace
+
+// A user-defined command on one of the window's keys keeps it while the slideshow runs:
+// the slideshow is a window of its own, and the main window is disabled meanwhile.
+void tst_MainWindow::commandKeepsItsKeyInSlideshow()
+{
+    addUserDefinedCommand(QStringLiteral("Tag"), QStringLiteral("F2"), QStringLiteral("/bin/tag"), {});
+    addUserDefinedCommand(QStringLiteral("Mail"), QStringLiteral("Ctrl+Q"), QStringLiteral("/bin/mail"), {});
+    QVERIFY(TestPictures::writeFile(m_folder->filePath("a.jpg"), TestPictures::encoded(TestPictures::gradient(64, 48))));
+    commandRuns.clear();
+    setProgramRunnerForTesting(recordCommand);
+    SlideshowSession session;
+    const auto window = makeWindow();
+    window->page()->selectFile(QStringLiteral("a.jpg"));
+    QStringList dialogs; // none may come up: no rename, no question
+    ModalDriver driver({[&](QWidget *dialog) {
+        dialogs << dialog->windowTitle();
+        clickButton(dialog, "cancelButton");
+    }});
+    child(window.get(), "slideshowAction")->trigger();
+    QVERIFY(isSlideshowRunning());
+    // Commands run on a picture that is on the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(slideshowWindow()->surface()->hasPicture(), 20000);
+    QTest::keyClick(slideshowWindow(), Qt::Key_F2);
+    QTest::keyClick(slideshowWindow(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(commandRuns, (QStringList{"/bin/tag", "/bin/mail"}));
+    QVERIFY(isSlideshowRunning());
+    QCOMPARE(dialogs, QStringList());
+    stopSlideshow();
+    setProgramRunnerForTesting(nullptr);
+    QVERIFY(window->isVisible()); // not quit
+    window->close();
+}
+
+// The window's size follows the screen; the offscreen platform's default screen (800 by
+// 800) is narrower than the window's own smallest width, so these tests get a desktop's.
+int main(int argc, char **argv)
+{
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/kestrune-screens-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_MainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

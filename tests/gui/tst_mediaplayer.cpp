@@ -502,10 +502,19 @@ void tst_MediaPlayer::withoutOpenGL()
 {
     setPlayerOutputsForTesting("null", QString()); // the program's own video output
     setPlayerOpenGLForTesting(false);
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    setVideoHost(&host);
     {
         MediaPlayerSession session;
         QSignalSpy shown(&session, &MediaPlayerSession::videoFrameShown);
+        // Readied ahead of a video: nothing shows and nothing is said yet.
+        PrepareVideo();
+        QVERIFY(!surfaceShown());
+        QVERIFY(playerMessages().isEmpty());
         QCOMPARE(play(m_media.filePath("long.avi"), true), 0);
+        QCOMPARE(videoSurface()->parentWidget(), &host);
         QVERIFY(surfaceShown());
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, patience);
         QCOMPARE(GetPlayStatus(), 1);
@@ -526,6 +535,7 @@ void tst_MediaPlayer::withoutOpenGL()
         QCOMPARE(playerMessages().size(), 1);
         closePlayerMessages();
     }
+    setVideoHost(nullptr);
     setPlayerOpenGLForTesting(true);
     setPlayerOutputsForTesting("null", "null");
 }

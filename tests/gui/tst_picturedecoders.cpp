@@ -15,6 +15,9 @@
 
 #include <libheif/heif.h>
 
+#include <thread>
+#include <vector>
+
 using namespace TestPictures;
 using namespace RawFixtures;
 using Failure = Picture::Failure;
@@ -67,11 +70,14 @@ private slots:
     void heicFromCamera();
     void heifTransforms_data();
     void heifTransforms();
+    void deepHeif();
     void damagedHeif_data();
     void damagedHeif();
     void rawPreviews_data();
     void rawPreviews();
+    void hostilePreview();
     void rawSamples();
+    void severalThreadsAtOnce();
 };
 
 // A real HEIC as heif-enc makes one from a camera photo, with a thumbnail picture as
@@ -163,6 +169,38 @@ void tst_PictureDecoders::heifTransforms()
     }
 }
 
+// Phones write 10 bits a sample: the picture comes out in 8 with its colours.
+void tst_PictureDecoders::deepHeif()
+{
+    QImage source(128, 64, QImage::Format_RGB32);
+    source.fill(QColor(200, 120, 40));
+    QPainter(&source).fillRect(0, 0, 64, 64, QColor(30, 60, 150));
+    const QByteArray heic = encodeHeic(source, heif_orientation_normal, 0, 10);
+    if (heic.isEmpty())
+        QSKIP("libheif has no 10-bit HEVC encoder here");
+    {
+        heif_context *context = heif_context_alloc();
+        heif_image_handle *handle = nullptr;
+        int bits = 0;
+        if (heif_context_read_from_memory_without_copy(context, heic.constData(), size_t(heic.size()), nullptr).code == heif_error_Ok
+            && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+            bits = heif_image_handle_get_luma_bits_per_pixel(handle);
+            heif_image_handle_release(handle);
+        }
+        heif_context_free(context);
+        QCOMPARE(bits, 10);
+    }
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("deep.heic"));
+    QVERIFY(writeFile(path, heic));
+    const Picture picture = readPicture(path, PictureRequest::full());
+    QCOMPARE(picture.failure, Failure::None);
+    const QImage image = picture.image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(128, 64));
+    QVERIFY2(isNear(image.pixel(100, 32), QColor(200, 120, 40), 16), colourText(image.pixel(100, 32)));
+    QVERIFY2(isNear(image.pixel(20, 32), QColor(30, 60, 150), 16), colourText(image.pixel(20, 32)));
+}
+
 void tst_PictureDecoders::damagedHeif_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -214,6 +252,9 @@ void tst_PictureDecoders::rawPreviews_data()
 
     QTest::newRow("NEF-like, preview in a SubIFD, turned")
         << TiffRaw{true, false, 6, preview, thumbnail}.bytes() << "DSC_0001.NEF" << 90 << tall << true;
+    TiffRaw nikon{true, false, 1, preview, thumbnail};
+    nikon.thumbnailInMakerNote = true;
+    QTest::newRow("NEF, thumbnail in the maker note's preview IFD") << nikon.bytes() << "DSC_0003.NEF" << 0 << wide << true;
     QTest::newRow("preview in IFD 0")
         << TiffRaw{false, false, 1, preview, {}}.bytes() << "IMG_0001.CR2" << 0 << wide << false;
     QTest::newRow("big-endian, 270")
@@ -273,6 +314,18 @@ void tst_PictureDecoders::rawPreviews()
     QCOMPARE(screen.fromEmbeddedThumbnail, false);
 }
 
+// A preview of thousands of scans would cost a pass over the picture for each: it is
+// refused as a JPEG file of its own is, before it is decoded.
+void tst_PictureDecoders::hostilePreview()
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("DSC_0001.NEF"));
+    QVERIFY(writeFile(path, TiffRaw{true, false, 1, scanBomb(progressiveJpeg(gradient(640, 480)), 2000), {}}.bytes()));
+    const Picture picture = readPicture(path, PictureRequest::cover(QSize(320, 240)));
+    QVERIFY(picture.isNull());
+    QCOMPARE(picture.failure, Failure::CannotDecode);
+}
+
 // The real camera files, as they are: the Sony raw cut short keeps only the thumbnail of its
 // IFD 1 (the preview IFD 0 names lies beyond its end), turned by the raw's orientation (6); the Canon CR3's PRVW and THMB hold
 // placeholder text instead of JPEGs, so it has nothing to show, and says so.
@@ -296,6 +349,39 @@ void tst_PictureDecoders::rawSamples()
     const Picture canon = readPicture(cr3, PictureRequest::fitInside(75));
     QVERIFY(canon.isNull());
     QCOMPARE(canon.failure, Failure::CannotDecode);
+}
+
+// The thumbnail list reads on every core: HEIF pictures and raw previews read at once on
+// several threads come out as they do one at a time (libheif set up once, nothing shared).
+void tst_PictureDecoders::severalThreadsAtOnce()
+{
+    TempFolder folder;
+    const QByteArray heic = encodeHeic(marked(128, 64, previewColour), heif_orientation_rotate_90_cw);
+    if (heic.isEmpty())
+        QSKIP("libheif has no HEVC encoder here");
+    const QStringList paths{folder.filePath(QStringLiteral("a.heic")), folder.filePath(QStringLiteral("b.nef"))};
+    QVERIFY(writeFile(paths[0], heic));
+    QVERIFY(writeFile(paths[1], TiffRaw{true, false, 6, encoded(marked(600, 400, previewColour)),
+                                        encoded(marked(150, 100, thumbnailColour))}.bytes()));
+    constexpr int threads = 8;
+    constexpr int rounds = 6;
+    std::vector<QImage> results(threads * rounds);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r)
+                results[size_t(t * rounds + r)] = readPicture(paths[(t + r) % 2], PictureRequest::fitInside(75)).image;
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const QImage expected[2] = {readPicture(paths[0], PictureRequest::fitInside(75)).image,
+                                readPicture(paths[1], PictureRequest::fitInside(75)).image};
+    QVERIFY(!expected[0].isNull() && !expected[1].isNull());
+    for (int t = 0; t < threads; ++t) {
+        for (int r = 0; r < rounds; ++r)
+            QCOMPARE(results[size_t(t * rounds + r)], expected[(t + r) % 2]);
+    }
 }
 
 QTEST_MAIN(tst_PictureDecoders)

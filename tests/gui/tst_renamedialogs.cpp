@@ -629,7 +629,10 @@ void tst_RenameDialogs::previewLongLine()
         oldNames << base + QStringLiteral(".jpg");
         newNames << QStringLiteral("2021.05.01-10.00.%1.jpg").arg(row, 2, 10, QLatin1Char('0'));
     }
-    RenameFilesDialog dialog(oldNames, newNames);
+    RenamePlan plan;
+    plan.oldNames = oldNames;
+    plan.newNames = newNames;
+    RenameFilesDialog dialog(plan, oldNames);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Rename files"));

@@ -357,7 +357,14 @@ void tst_Slideshow::failingAfterItsHeader()
     QVERIFY(isSlideshowRunning());
     QCOMPARE(currentName(), QStringLiteral("late.jpg"));
     if (current.isEmpty()) {
+        QStringList messages;
+        ModalDriver driver({[&](QWidget *box) {
+            messages << qobject_cast<QMessageBox *>(box)->text();
+            qobject_cast<QDialog *>(box)->accept();
+        }});
         QTRY_VERIFY_WITH_TIMEOUT(!isSlideshowRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 20000);
+        QCOMPARE(messages, QStringList{"late.jpg cannot be shown: its picture cannot be read."});
         QVERIFY(!slideshowWindow()->isVisible());
         QVERIFY(m_mainWindow.isEnabled());
         return;

@@ -49,6 +49,9 @@ struct TiffRaw
     QByteArray thumbnail;
     qint64 claimedExtra = 0; // added to the preview's stored length
     bool ifdLoop = false;    // IFD 1's next-IFD field names IFD 0 again
+    // The thumbnail stands in a Nikon maker note's preview IFD (reached through the EXIF
+    // IFD), not in IFD 1.
+    bool thumbnailInMakerNote = false;
 
     QByteArray bytes() const
     {
@@ -66,7 +69,12 @@ struct TiffRaw
         } else {
             first.entries << previewAtEntry << previewLength;
         }
-        if (!thumbnail.isEmpty()) {
+        const quint32 exifIfd = 300, noteAt = 400, noteTiff = noteAt + 10;
+        if (!thumbnail.isEmpty() && thumbnailInMakerNote) {
+            first.entries.append(ExifWriter::pointer(ExifWriter::kExifPointer, exifIfd));
+            ifds.append(RawIfd{exifIfd,
+                               {RawEntry{ExifWriter::kMakerNote, ExifWriter::Undefined, previewAt - noteAt, noteAt}}, 0});
+        } else if (!thumbnail.isEmpty()) {
             first.next = ifd1;
             ifds.append(RawIfd{ifd1,
                                {RawEntry{ExifWriter::kThumbnailOffset, ExifWriter::Long, 1, thumbnailAt},
@@ -75,6 +83,19 @@ struct TiffRaw
         }
         ifds.prepend(first);
         QByteArray out = ExifWriter::rawTiff(previewAt + quint32(preview.size()), ifds, ifd0, bigEndian);
+        if (!thumbnail.isEmpty() && thumbnailInMakerNote) {
+            // "Nikon\0", version 2.10, then a little-endian TIFF block: IFD 0 at 8 names the
+            // preview IFD at 40 (tag 0x0011), which names the thumbnail; offsets count from
+            // the block's header.
+            const quint32 previewIfd = 40;
+            const QList<RawIfd> note{{8, {RawEntry{0x0011, ExifWriter::Long, 1, previewIfd}}, 0},
+                                     {previewIfd,
+                                      {RawEntry{ExifWriter::kThumbnailOffset, ExifWriter::Long, 1, thumbnailAt - noteTiff},
+                                       RawEntry{ExifWriter::kThumbnailLength, ExifWriter::Long, 1, quint32(thumbnail.size())}},
+                                      0}};
+            const QByteArray block = QByteArray("Nikon\0\x02\x10\0\0", 10) + ExifWriter::rawTiff(80, note);
+            out.replace(noteAt, block.size(), block);
+        }
         out.replace(thumbnailAt, thumbnail.size(), thumbnail);
         out.replace(previewAt, preview.size(), preview);
         return out;
@@ -116,11 +137,14 @@ inline heif_error writeToArray(heif_context *, const void *data, size_t size, vo
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-// A HEIC of the picture as stored, with the file's own transform for the orientation, and
-// an EXIF block with exifOrientation when that is not 0. Empty when libheif has no encoder.
-inline QByteArray encodeHeic(const QImage &source, heif_orientation orientation, quint16 exifOrientation = 0)
+// A HEIC of the picture as stored, with the file's own transform for the orientation, an
+// EXIF block with exifOrientation when that is not 0, of 8 or (as many phones write) 10
+// bits a sample. Empty when libheif has no encoder.
+inline QByteArray encodeHeic(const QImage &source, heif_orientation orientation, quint16 exifOrientation = 0,
+                             int bitDepth = 8)
 {
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    const bool deep = bitDepth > 8;
     QByteArray out;
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
@@ -130,13 +154,23 @@ inline QByteArray encodeHeic(const QImage &source, heif_orientation orientation,
     heif_writer writer{1, writeToArray};
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
         && heif_encoder_set_lossy_quality(encoder, 90).code == heif_error_Ok
-        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code
+        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                             deep ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB, &image).code
                == heif_error_Ok
-        && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code == heif_error_Ok) {
+        && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), bitDepth).code == heif_error_Ok) {
         int stride = 0;
         uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < rgb.height(); ++y)
-            std::memcpy(pixels + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        for (int y = 0; y < rgb.height(); ++y) {
+            uint8_t *row = pixels + qsizetype(y) * stride;
+            const uchar *in = rgb.constScanLine(y);
+            if (!deep) {
+                std::memcpy(row, in, size_t(rgb.width()) * 3);
+                continue;
+            }
+            // Each 8-bit value stretched to the full range of the deeper samples, little-endian.
+            for (int i = 0; i < rgb.width() * 3; ++i)
+                qToLittleEndian(quint16(in[i] * ((1 << bitDepth) - 1) / 255), row + 2 * i);
+        }
         options->image_orientation = orientation;
         if (heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok) {
             if (exifOrientation != 0) {

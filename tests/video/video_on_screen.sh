@@ -6,9 +6,14 @@
 # shows the pattern: not uniform, and mostly of its saturated colours (the main window is
 # grey, an undrawn video black).
 #   video_on_screen.sh PROGRAM x11|wayland
+# With --test first, runs the test program given under the same display server instead
+# (tests that need a display with OpenGL):
+#   video_on_screen.sh --test TEST-PROGRAM x11|wayland
 # Needs xvfb, weston, qt6-wayland, Mesa's software GL, ffmpeg and ImageMagick
 # (scripts/deps.sh --test). Runs as any user, without a display of its own.
 set -euo pipefail
+mode=shot
+if [ "$1" = --test ]; then mode=test; shift; fi
 program=$(realpath "$1")
 platform=$2
 # Generous: the program under sanitizers on a loaded two-core machine.
@@ -30,11 +35,6 @@ mkdir -p "$HOME" "$work/media" "$work/shots"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
-
-# Long enough that it still plays when the shot is taken; sound too, as camera videos have.
-ffmpeg -loglevel error -y -f lavfi -i "testsrc=duration=600:size=640x360:rate=10" \
-  -f lavfi -i "sine=frequency=440:duration=600" -c:v mpeg4 -q:v 5 -c:a aac -shortest \
-  "$work/media/pattern.mp4"
 
 # Waits until the command succeeds, at most patience seconds; false on timeout.
 wait_for() {
@@ -66,6 +66,17 @@ case "$platform" in
     ;;
   *) echo "platform: x11 or wayland"; exit 2 ;;
 esac
+
+if [ $mode = test ]; then
+  # Its own time limits bound it; CTest's bounds the whole.
+  "$program"
+  exit $?
+fi
+
+# Long enough that it still plays when the shot is taken; sound too, as camera videos have.
+ffmpeg -loglevel error -y -f lavfi -i "testsrc=duration=600:size=640x360:rate=10" \
+  -f lavfi -i "sine=frequency=440:duration=600" -c:v mpeg4 -q:v 5 -c:a aac -shortest \
+  "$work/media/pattern.mp4"
 
 QT_LOGGING_RULES="kestrune.player.info=true" "$program" "$work/media/pattern.mp4" >"$work/program.log" 2>&1 &
 pids+=($!)

@@ -605,14 +605,15 @@ double msToMappedWindow(const QString &program, const QStringList &arguments, co
 
 double medianStartMs(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
+    // A run whose map xev missed (it connects in its own time on a busy machine) is run
+    // again, a few times at most.
     QList<double> times;
-    for (int i = 0; i < 7; ++i) {
+    for (int run = 0; run < 10 && times.size() < 7; ++run) {
         const double ms = msToMappedWindow(program, arguments, environment);
-        if (ms < 0)
-            return -1;
-        times.append(ms);
+        if (ms >= 0)
+            times.append(ms);
     }
-    return median(times);
+    return times.size() < 7 ? -1 : median(times);
 }
 
 QString msText(double ms)

@@ -19,8 +19,19 @@ AboutDialog::AboutDialog(QWidget *parent, const QDir &appDir, bool startMessage)
     auto *logo = new QLabel(this);
     logo->setObjectName("logoLabel");
     QPixmap logoPixmap;
-    if (logoPixmap.load(appDir.absolutePath() + QStringLiteral("/logo.jpg")))
+    if (logoPixmap.load(appDir.absolutePath() + QStringLiteral("/logo.jpg"))) {
+        // The picture holds the logo at twice its size: a 200 % screen shows it pixel for
+        // pixel, other screens get it reduced smoothly here rather than by the painter.
+        const QSize logical = logoPixmap.size() / 2;
+        const qreal ratio = qMax(qreal(1), devicePixelRatioF());
+        if (!logical.isEmpty()) {
+            if (ratio < 2)
+                logoPixmap = logoPixmap.scaled((QSizeF(logical) * ratio).toSize(), Qt::KeepAspectRatio,
+                                               Qt::SmoothTransformation);
+            logoPixmap.setDevicePixelRatio(qreal(logoPixmap.width()) / logical.width());
+        }
         logo->setPixmap(logoPixmap);
+    }
     layout->addWidget(logo);
 
     auto *title = new QLabel(QStringLiteral("<h1>") + Kestrune::displayName + u' '

@@ -7,6 +7,7 @@
 #include "common/picturereader.h"
 #include "common/thumbnailpool.h"
 #include "core/filepath.h"
+#include "core/settings.h"
 #include "slideshow/firstandlastimageview.h"
 #include "slideshow/imageselectionview.h"
 #include "tests/support/exifwriter.h"
@@ -25,6 +26,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -290,8 +293,13 @@ void pictureFigures(const QString &base, bool quick)
 
 void thumbnailListFigures(const QString &folder)
 {
+    // The thumbnails it makes go to a shared cache of its own, not the user's.
+    QTemporaryDir cache;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kThumbnailListArgument), folder});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         out << "  !! the thumbnail list's process failed" << Qt::endl;
@@ -538,4 +546,129 @@ int poolChild(int &argc, char *argv[])
                .arg(shared).arg(names.size()).arg(median(times), 0, 'f', 3)
         << Qt::endl;
     return 0;
+}
+
+namespace {
+
+// Milliseconds from starting program until the X server maps its first top-level window
+// (xev watching the root window tells), or a negative time when it cannot be measured.
+double msToMappedWindow(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess watcher;
+    // Line-buffered: into a pipe, xev would otherwise print its events only when it ends.
+    watcher.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("xev"), QStringLiteral("-root"),
+                                             QStringLiteral("-event"), QStringLiteral("substructure")});
+    if (!watcher.waitForStarted())
+        return -1;
+    // xev prints its first event only once it has selected the root's events; a window of
+    // the benchmark's own is no help here, so it is given a moment to connect.
+    QThread::msleep(300);
+    watcher.readAllStandardOutput();
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, arguments);
+    double ms = -1;
+    QByteArray seen;
+    while (ms < 0 && timer.elapsed() < 20000) {
+        if (!watcher.waitForReadyRead(50)) {
+            if (child.state() == QProcess::NotRunning)
+                break;
+            continue;
+        }
+        seen += watcher.readAllStandardOutput();
+        qsizetype at = seen.indexOf("MapNotify");
+        while (at >= 0) {
+            // The event's last line tells whether the window is a top-level one of the
+            // program's (no tooltip or menu bypassing the window manager).
+            const qsizetype override = seen.indexOf("override ", at);
+            const qsizetype end = override < 0 ? -1 : seen.indexOf('\n', override);
+            if (end < 0)
+                break;
+            if (seen.mid(override, end - override).startsWith("override NO")) {
+                ms = msSince(timer);
+                break;
+            }
+            at = seen.indexOf("MapNotify", end);
+        }
+    }
+    if (ms < 0 && qEnvironmentVariableIsSet("KESTRUNE_BENCH_DEBUG"))
+        out << "   (no map seen: " << child.errorString() << "; xev: " << seen.left(300) << ")" << Qt::endl;
+    child.kill();
+    child.waitForFinished();
+    watcher.kill();
+    watcher.waitForFinished();
+    return ms;
+}
+
+double medianStartMs(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    // A run whose map xev missed (it connects in its own time on a busy machine) is run
+    // again, a few times at most.
+    QList<double> times;
+    for (int run = 0; run < 10 && times.size() < 7; ++run) {
+        const double ms = msToMappedWindow(program, arguments, environment);
+        if (ms >= 0)
+            times.append(ms);
+    }
+    return times.size() < 7 ? -1 : median(times);
+}
+
+QString msText(double ms)
+{
+    return ms < 0 ? QStringLiteral("not measured") : QString::number(ms, 'f', 1) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+void startupFigures(const QString &base)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        out << "-- start-up: needs an X display (DISPLAY) and xev; not measured" << Qt::endl;
+        return;
+    }
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString program = bin + QStringLiteral("/../app/kestrune");
+    const QString plain = bin + QStringLiteral("/kestrune_plain_window");
+
+    // A home of its own, whose settings say not to show the start message: the figure is
+    // the main window's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        const QString folder = base + QStringLiteral("/home/") + QLatin1String(name);
+        QDir().mkpath(folder);
+        environment.insert(QLatin1String(name), folder);
+    }
+    QProcess settings;
+    settings.setProcessEnvironment(environment);
+    settings.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHideStartMessageArgument)});
+    settings.waitForFinished();
+
+    const QString empty = base + QStringLiteral("/empty");
+    const QString many = base + QStringLiteral("/many");
+    QDir().mkpath(empty);
+    QDir().mkpath(many);
+    // 20,000 small camera JPEGs, each with its own capture date.
+    const QImage picture = readWhole(samplesDir() + QStringLiteral("/Nikon D40.jpg")).scaled(64, 48);
+    const QByteArray body = jpeg(picture, 80);
+    for (int i = 0; i < 20000; ++i) {
+        writeFile(many + QStringLiteral("/IMG_%1.JPG").arg(i + 1, 5, 10, QLatin1Char('0')),
+                  ExifWriter::withExif(body, ExifWriter::photoBlock(photoDate(i), 1, {})));
+    }
+    out << "-- start-up to the mapped main window (X server, median of 7)" << Qt::endl;
+    out << QStringLiteral("   plain Qt window: %1").arg(msText(medianStartMs(plain, {}, environment))) << Qt::endl;
+    out << QStringLiteral("   empty folder: %1 (target <= 60 ms)").arg(msText(medianStartMs(program, {empty}, environment)))
+        << Qt::endl;
+    out << QStringLiteral("   20,000 files: %1 (target <= 90 ms)").arg(msText(medianStartMs(program, {many}, environment)))
+        << Qt::endl;
+}
+
+int hideStartMessageChild()
+{
+    writeHideStartMessage(true);
+    settingsStore().sync();
+    return settingsStore().status() == QSettings::NoError ? 0 : 1;
 }

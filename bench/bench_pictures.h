@@ -39,3 +39,11 @@ int thumbnailListChild(int &argc, char *argv[]);
 void poolFigures(const QString &base, int count);
 constexpr const char *kPoolArgument = "--thumbnail-pool-child";
 int poolChild(int &argc, char *argv[]);
+
+// Start-up to the program's mapped main window on an empty folder and on 20,000 files,
+// beside a plain Qt window's, under the X display of DISPLAY (xev watches for the map).
+void startupFigures(const QString &base);
+// Writes, into the settings of the environment it runs in, that the start message is not
+// to be shown.
+constexpr const char *kHideStartMessageArgument = "--hide-start-message";
+int hideStartMessageChild();

@@ -120,6 +120,8 @@ int main(int argc, char *argv[])
         return thumbnailListChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kPoolArgument) == 0)
         return poolChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kHideStartMessageArgument) == 0)
+        return hideStartMessageChild();
     if (argc > 1 && qstrcmp(argv[1], kSlideshowArgument) == 0)
         return slideshowChild(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kVideoArgument) == 0)
@@ -137,7 +139,7 @@ int main(int argc, char *argv[])
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
     // often each whole rename to date runs, the best counting (3). --only SECTION: one
-    // section alone (engine, page, pictures, pool, decoders, slideshow, dates, cli, video or
+    // section alone (engine, page, pictures, pool, startup, decoders, slideshow, dates, cli, video or
     // hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
@@ -167,6 +169,10 @@ int main(int argc, char *argv[])
         const int count = countAt > 0 ? arguments.value(countAt + 1).toInt() : (quick ? 500 : 2000);
         QTemporaryDir base;
         poolFigures(base.path(), qMax(1, count));
+    }
+    if (wanted("startup")) {
+        QTemporaryDir base;
+        startupFigures(base.path());
     }
     if (wanted("decoders")) {
         QTemporaryDir base;

@@ -192,9 +192,12 @@ void paintKestrelMark(QPainter &p, const QPointF &centre, qreal radius)
     p.restore();
 }
 
+// The logo is drawn at twice the 320 x 120 it is shown at, so that a 200 % screen shows
+// it sharp; the about box reduces it for other screens.
 QImage logo()
 {
-    return draw(320, 120, Qt::white, [](QPainter &p) {
+    return draw(640, 240, Qt::white, [](QPainter &p) {
+        p.scale(2, 2);
         paintKestrelMark(p, QPointF(60, 60), 44);
         QFont name(QStringLiteral("DejaVu Sans"));
         name.setPixelSize(36);

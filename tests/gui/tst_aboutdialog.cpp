@@ -121,7 +121,8 @@ void tst_AboutDialog::logo()
 {
     AboutDialog withLogo(nullptr, QDir(m_pictures.path()), false);
     const QPixmap shown = withLogo.findChild<QLabel *>(QStringLiteral("logoLabel"))->pixmap();
-    QCOMPARE(shown.size(), QImage(m_pictures.filePath("logo.jpg")).size());
+    // Drawn at twice its size, shown at half of it on any screen.
+    QCOMPARE(shown.deviceIndependentSize().toSize(), QImage(m_pictures.filePath("logo.jpg")).size() / 2);
 
     TempFolder empty;
     AboutDialog withoutLogo(nullptr, QDir(empty.path()), true);

@@ -70,6 +70,7 @@ private slots:
     void sharedEntryReadOnlyWhileItMatches();
     void entryWrittenWholeAndPrivate();
     void undecodableGoesToFail();
+    void unreadableIsNoLastingFailure();
     void nameThatIsNotUtf8();
 };
 
@@ -93,10 +94,11 @@ void tst_ThumbnailPool::everyResultOnceCancelledDropped()
     pool.setSharedCache(SharedThumbnailCache(cache.path()));
     QList<quint64> delivered;
     bool offGuiThread = false;
+    int pictures = 0;
     connect(&pool, &ThumbnailPool::thumbnailReady, this, [&](quint64 ticket, const QImage &image) {
         offGuiThread |= QThread::currentThread() != thread();
-        if (!image.isNull())
-            delivered << ticket;
+        delivered << ticket;
+        pictures += !image.isNull();
     });
     for (int i = 0; i < 3; ++i)
         pool.request(quint64(i + 1), paths.at(i), box);
@@ -108,6 +110,7 @@ void tst_ThumbnailPool::everyResultOnceCancelledDropped()
     QCoreApplication::sendPostedEvents();
     std::sort(delivered.begin(), delivered.end());
     QCOMPARE(delivered, (QList<quint64>{4, 5, 6}));
+    QCOMPARE(pictures, 3);
     QVERIFY(!offGuiThread);
 }
 
@@ -220,8 +223,15 @@ void tst_ThumbnailPool::undecodableGoesToFail()
     QVERIFY(setModificationTime(broken, 1600000100));
     const ThumbnailPool::Result mended = ThumbnailPool::make(broken, box, cache);
     QVERIFY(isNear(centreOf(mended.image), Qt::red));
+}
 
-    // A file the program may not read is no lasting failure: no record.
+// A file the program may not read may become readable without changing (chmod leaves the
+// modification time): no record that would outlive that.
+void tst_ThumbnailPool::unreadableIsNoLastingFailure()
+{
+    TempFolder folder;
+    QTemporaryDir root;
+    const SharedThumbnailCache cache(root.path());
     const QString locked = folder.filePath(QStringLiteral("locked.jpg"));
     QVERIFY(writeFile(locked, encoded(solid(Qt::red))));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));

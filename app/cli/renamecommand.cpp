@@ -492,6 +492,9 @@ int runBatch(const Options &options, const RenamePlan &plan)
 {
     if (!plan.isValid()) {
         reportConflict(options, plan.error);
+        if (options.action == Action::ToDate && options.source == u"capture")
+            writeError(QStringLiteral("(--source capture-else-file takes the file's time for files without a "
+                                      "capture date; names after -- choose the files)"));
         return ExitConflicts;
     }
     // The window names left-out files before its preview and renames the rest; a script

@@ -212,6 +212,8 @@ void tst_RenameCommand::exitCodes_data()
     QTest::newRow("name not in the list") << QByteArrayList{"--to-date", "FOLDER", "--", "other.jpg"} << 2
                                           << "\"other.jpg\" is not an unrenamed file";
     QTest::newRow("no capture date") << QByteArrayList{"--to-date", "FOLDER"} << 1 << "Date not found for Screenshot.png";
+    QTest::newRow("no capture date: the way out") << QByteArrayList{"--to-date", "FOLDER"} << 1
+                                                  << "--source capture-else-file takes the file's time";
     QTest::newRow("name taken") << QByteArrayList{"--to-date", "--source", "file", "FOLDER", "--", "Screenshot.png"}
                                 << 1 << "Rename conflict: can't rename \"Screenshot.png\" to \"2021.05.06-07.08.09.png\"";
     QTest::newRow("nothing to undo") << QByteArrayList{"--undo", "FOLDER"} << 1 << "There is no batch rename to undo";

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <optional>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -331,6 +333,14 @@ void engineFigures(const QList<int> &sizes, const QString &baseFolder, int round
         summary << QStringLiteral("%1 JPEGs, %2 files: end to end %3 ms = %4 x floor (target <= 1.5: %5)")
                        .arg(QLatin1StringView(kindName(kind))).arg(sizes.last()).arg(large.endToEnd, 0, 'f', 1)
                        .arg(toFloor, 0, 'f', 2).arg(verdict(toFloor <= 1.5));
+        // Tiny files on tmpfs leave the reads nothing to hide behind: one open, one read and
+        // the renames per file are all there is to beat.
+        if (kind == JpegKind::Tiny) {
+            struct statfs info;
+            const bool tmpfs = ::statfs(QFile::encodeName(baseFolder).constData(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+            summary << (tmpfs ? QStringLiteral("    on tmpfs: %1 x floor (target <= 0.95: %2)").arg(toFloor, 0, 'f', 2).arg(verdict(toFloor <= 0.95))
+                              : QStringLiteral("    (not on tmpfs: --folder /dev/shm gives the tmpfs figure, target <= 0.95 x floor)"));
+        }
         if (large.jhead > 0) {
             const double toJhead = large.endToEnd / large.jhead;
             summary << QStringLiteral("    = %1 x jhead (target < 1: %2)").arg(toJhead, 0, 'f', 2).arg(verdict(toJhead < 1));

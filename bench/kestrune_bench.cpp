@@ -4,6 +4,7 @@
 #include "bench/bench_cli.h"
 #include "bench/bench_dates.h"
 #include "bench/bench_hostile.h"
+#include "bench/bench_decoders.h"
 #include "bench/bench_pictures.h"
 #include "bench/bench_slideshow.h"
 #include "bench/bench_video.h"
@@ -134,7 +135,7 @@ int main(int argc, char *argv[])
     // --folder PATH: where the naming engine's folders are made (/dev/shm for tmpfs, a
     // folder on disk for disk; the system's temporary folder by default). --rounds N: how
     // often each whole rename to date runs, the best counting (3). --only SECTION: one
-    // section alone (engine, page, pictures, slideshow, dates, cli, video or hostile).
+    // section alone (engine, page, pictures, decoders, slideshow, dates, cli, video or hostile).
     const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
@@ -156,6 +157,10 @@ int main(int argc, char *argv[])
     if (wanted("pictures")) {
         QTemporaryDir base;
         pictureFigures(base.path(), quick);
+    }
+    if (wanted("decoders")) {
+        QTemporaryDir base;
+        decoderFigures(base.path());
     }
     if (wanted("slideshow")) {
         QTemporaryDir base;

@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QTransform>
 
+#include <memory>
+
 namespace {
 
 // Pictures claiming more than this are refused from their header alone. No camera comes
@@ -45,23 +47,25 @@ qint64 gifScreenPixels(const QByteArray &head)
 // must still come out, so the limit is raised while one picture is read.
 constexpr int readAllocationLimitMb = 1024;
 
-// The allocation limit is process-wide; it is raised for one read and put back after.
-// Everything that reads pictures runs on the GUI thread, so nobody sees the change.
-class AllocationLimitRaise
-{
-public:
-    explicit AllocationLimitRaise(int megabytes) : m_previous(QImageReader::allocationLimit())
-    {
-        if (m_previous != 0 && m_previous < megabytes) // 0 means no limit at all
-            QImageReader::setAllocationLimit(megabytes);
-    }
-    ~AllocationLimitRaise() { QImageReader::setAllocationLimit(m_previous); }
-    AllocationLimitRaise(const AllocationLimitRaise &) = delete;
-    AllocationLimitRaise &operator=(const AllocationLimitRaise &) = delete;
+// The allocation limit is process-wide, and pictures are read on several threads at once:
+// raising it for one read and putting it back after would let one thread's restore cut
+// another's read short (and is a data race on Qt's own setting). It is raised once,
+// before the first picture is read, and stays raised; the pixel limit above is what
+// refuses the pictures it would have refused.
+} // namespace
 
-private:
-    int m_previous;
-};
+void raiseAllocationLimitOnce()
+{
+    static const bool raised = [] {
+        const int previous = QImageReader::allocationLimit();
+        if (previous != 0 && previous < readAllocationLimitMb) // 0 means no limit at all
+            QImageReader::setAllocationLimit(readAllocationLimitMb);
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
+namespace {
 
 // An embedded thumbnail lives in the EXIF block, which holds at most 64 KB: cameras write
 // 160 x 120, a few up to 640 x 480. A header claiming more than this is no thumbnail, and
@@ -173,6 +177,7 @@ QImage embeddedThumbnail(const QByteArray &bytes, const QSize &stored)
 
 Picture readPicture(const QString &path, const PictureRequest &request)
 {
+    raiseAllocationLimitOnce();
     using Mode = PictureRequest::Mode;
     Picture picture;
     const bool sized = request.mode != Mode::Full;
@@ -189,16 +194,16 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     // turned by the raw's orientation; the preview's smaller sibling serves as the
     // embedded thumbnail would. A raw without a preview is left to the image plugins.
     ExifInfo exif;
-    QBuffer preview;
+    std::unique_ptr<FilePart> preview;
     QIODevice *source = &file;
     if (mayHoldRawPreview(head, path)) {
         RawPreview raw = readRawPreview(file);
-        if (!raw.picture.isEmpty()) {
+        if (!raw.isNull()) {
             exif.orientation = raw.orientation;
             exif.thumbnail = std::move(raw.thumbnail);
-            preview.setData(raw.picture);
-            if (preview.open(QIODevice::ReadOnly))
-                source = &preview;
+            preview = std::make_unique<FilePart>(file, raw.offset, raw.length);
+            if (preview->open(QIODevice::ReadOnly))
+                source = preview.get();
         }
     }
     // The EXIF block is read through the descriptor without moving it, so the decoder
@@ -221,7 +226,10 @@ Picture readPicture(const QString &path, const PictureRequest &request)
     }
     // Qt's reader takes every scan a file holds, at a pass over the picture each: a file
     // of more scans than any encoder writes is refused before it is decoded.
-    if (isJpegFormat(reader.format()) && hasTooManyJpegScans(int(file.handle())))
+    if (isJpegFormat(reader.format())
+        && (source != &file ? jpegScanCount(int(file.handle()), quint64(preview->offset()), quint64(preview->size()))
+                          > kMaximumJpegScans
+                    : hasTooManyJpegScans(int(file.handle()))))
         return failed(picture, Picture::Failure::CannotDecode);
     if (reader.format() == "gif"
         && qMax(gifScreen, qint64(stored.width()) * stored.height()) > qMax(gifPixelsFloor, source->size() * gifPixelsPerByte))
@@ -239,10 +247,8 @@ Picture readPicture(const QString &path, const PictureRequest &request)
                 reader.setScaledSize(scaled);
         }
     }
-    if (image.isNull()) {
-        AllocationLimitRaise raise(readAllocationLimitMb);
+    if (image.isNull())
         image = reader.read();
-    }
     if (image.isNull())
         return failed(picture, Picture::Failure::CannotDecode);
     if (!stored.isValid()) // a format that tells its size only by decoding
@@ -272,6 +278,7 @@ void loadPlaceholderIcon(const QString &filePath, QPixmap &pixmap, int size, int
 
     QImage source;
     QFile file;
+    raiseAllocationLimitOnce(); // before any read, so that no thread reads while it changes
     if (openForReading(file, filePath)) {
         QImageReader reader(&file);
         source = reader.read();

@@ -63,13 +63,18 @@ struct Picture
 // at 1/2, 1/4 or 1/8 of their size (DCT scaling) when that still gives what was asked.
 //
 // Pictures up to 400 megapixels are read (Qt's 128 MB allocation limit is raised for the
-// read only); a header claiming more is refused before any decoding, and so is a GIF
+// process, once, see raiseAllocationLimitOnce()); a header claiming more is refused before any decoding, and so is a GIF
 // whose canvas or frame holds more pixels than its bytes could paint (4 megapixels and
 // more), and so is a JPEG of more scans than any encoder writes (kMaximumJpegScans of
 // core/jpegscans.h), whose decoding could take minutes; an embedded thumbnail of that
 // kind is passed over. On failure the image is null and failure says why; size and orientation hold
 // what was learnt before.
 Picture readPicture(const QString &path, const PictureRequest &request);
+
+// Raises Qt's process-wide image allocation limit to what readPicture() needs, the first
+// time only. Qt reads that limit unguarded in every image read on every thread: a thread
+// that starts workers reading pictures calls this before, so no read meets the change.
+void raiseAllocationLimitOnce();
 
 // The thumbnail a camera embedded in the EXIF block (its bytes as readExifInfo() gives
 // them) when it shows the whole picture of that stored size: a complete JPEG no larger

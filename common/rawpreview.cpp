@@ -143,7 +143,14 @@ int degreesOf(quint16 orientation)
 class TiffWalker
 {
 public:
-    TiffWalker(Scanner &scanner, const Span &block) : m_scanner(scanner), m_block(block) {}
+    // A Nikon maker note is a TIFF block of its own, whose tag 0x0011 names the IFD of a
+    // screen-sized preview.
+    enum class Kind { Main, NikonMakerNote };
+
+    TiffWalker(Scanner &scanner, const Span &block, Kind kind = Kind::Main)
+        : m_scanner(scanner), m_block(block), m_kind(kind)
+    {
+    }
 
     TiffFindings walk()
     {
@@ -241,6 +248,18 @@ private:
                     addJpeg(u32(entry + 8), items);
                 break;
             case 0x014A: readSubIfds(type, items, entry + 8, pending); break;
+            case 0x8769: // the EXIF IFD, where a maker note stands
+                if (isIfd0 && m_kind == Kind::Main)
+                    pending.append(number(entry));
+                break;
+            case 0x927C:
+                if (m_kind == Kind::Main && type == 7)
+                    readNikonMakerNote(u32(entry + 8), items);
+                break;
+            case 0x0011:
+                if (m_kind == Kind::NikonMakerNote && (type == 4 || type == 13) && items == 1)
+                    pending.append(number(entry));
+                break;
             default: break;
             }
         }
@@ -251,6 +270,22 @@ private:
         const quint32 next = u32(data + count * 12);
         if (next != 0)
             pending.append(next);
+    }
+
+    // "Nikon\0", a version, two bytes, then the maker note's TIFF header.
+    void readNikonMakerNote(quint32 offset, quint32 length)
+    {
+        constexpr int headerLength = 10;
+        uchar header[headerLength];
+        if (length <= headerLength + 8 || !readBlock(offset, header, headerLength)
+            || !std::equal(header, header + 7, "Nikon\0\x02"))
+            return;
+        const Span note{m_block.offset + offset + headerLength, qint64(length) - headerLength};
+        if (note.offset - m_block.offset + note.length > m_block.length)
+            return;
+        const TiffFindings found = TiffWalker(m_scanner, note, Kind::NikonMakerNote).walk();
+        for (const Span &span : found.jpegs)
+            addJpeg(quint32(span.offset - m_block.offset), quint32(span.length));
     }
 
     void readSubIfds(quint16 type, quint32 items, const uchar *value, QList<quint32> &pending)
@@ -270,6 +305,7 @@ private:
 
     Scanner &m_scanner;
     Span m_block;
+    Kind m_kind;
     bool m_bigEndian = false;
     QList<quint32> m_visited;
     TiffFindings m_findings;
@@ -447,7 +483,8 @@ RawPreview readRawPreview(QIODevice &file)
     const auto largest = std::max_element(candidates.cbegin(), candidates.cend(),
                                           [&](const Candidate &a, const Candidate &b) { return pixels(a) < pixels(b); });
     if (largest != candidates.cend()) {
-        preview.picture = scanner.bytes(largest->span);
+        preview.offset = largest->span.offset;
+        preview.length = largest->span.length;
         preview.size = largest->size;
         const Candidate *thumbnail = nullptr;
         for (const Candidate &candidate : std::as_const(candidates)) {
@@ -462,4 +499,15 @@ RawPreview readRawPreview(QIODevice &file)
     }
     file.seek(0);
     return preview;
+}
+
+qint64 FilePart::readData(char *data, qint64 maxSize)
+{
+    const qint64 left = m_length - pos();
+    if (left <= 0)
+        return 0; // the end of the part reads as a file's end
+    const qint64 length = qMin(maxSize, left);
+    if (!m_file.seek(m_offset + pos()))
+        return -1;
+    return m_file.read(data, length);
 }

@@ -7,14 +7,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <QSaveFile>
 #endif
 
 namespace {
@@ -63,68 +69,191 @@ bool failWith(int error, QString *reason)
     return false;
 }
 
-// Writes the whole text to path durably: a fresh file, flushed, renamed over the old one,
-// and the folder flushed so that the rename itself is on the disk.
-bool writeDurably(const QString &path, const QByteArray &text, QString *reason)
+#ifdef Q_OS_UNIX
+// The record folder, opened for the records in it, or -1 with the reason. Records steer
+// renames in the user's photo folders, so the folder must be the user's own and private:
+// made 0700, never followed when it is a symbolic link, refused when another user owns it.
+int openRecordFolder(bool create, QString *reason)
 {
     const QString folder = batchJournalFolder();
-    if (!QDir().mkpath(folder))
-        return failWith(EACCES, reason);
-#ifdef Q_OS_UNIX
-    const QByteArray target = encodeFileName(path);
-    const QByteArray fresh = target + ".new";
-    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const QByteArray path = encodeFileName(folder);
+    if (create) {
+        const QString parent = QFileInfo(folder).path();
+        if (!QDir().mkpath(parent)) {
+            failWith(EACCES, reason);
+            return -1;
+        }
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+            failWith(errno, reason);
+            return -1;
+        }
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info;
+        if ((error == ELOOP || error == ENOTDIR) && ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            if (reason)
+                *reason = QStringLiteral("the folder of the records is a symbolic link, which is not followed");
+        } else {
+            failWith(error, reason);
+        }
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        if (reason)
+            *reason = QStringLiteral("the folder of the records belongs to another user");
+        return -1;
+    }
+    // Made open by an earlier version, or by hand.
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(fd, 0700);
+    return fd;
+}
+
+// Removes what a write of this folder's records left when it was cut short: the fresh
+// files that never replaced the record. Links are removed, never followed.
+void removeStrays(int folder, const QString &recordName)
+{
+    const QByteArray prefix = encodeFileName(recordName.left(recordName.indexOf(QLatin1Char('.')) + 1));
+    const int fd = ::dup(folder);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    QList<QByteArray> strays;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix) && (name.endsWith(".new") || name.contains(".new.")))
+            strays << name;
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : std::as_const(strays))
+        ::unlinkat(folder, name.constData(), 0);
+}
+
+// Writes the whole text to path durably: a fresh file under a name of its own, flushed,
+// renamed over the old one, and the folder flushed so that the rename itself is on the disk.
+bool writeDurably(const QString &path, const QByteArray &text, QString *reason)
+{
+    const int folder = openRecordFolder(true, reason);
+    if (folder < 0)
+        return false;
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    const QString name = QFileInfo(path).fileName();
+    removeStrays(folder, name);
+    const QByteArray target = encodeFileName(name);
+    QByteArray fresh;
+    int fd = -1;
+    // O_EXCL with O_NOFOLLOW: a file or link planted under the name is never written through.
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        fresh = target + ".new." + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        fd = ::openat(folder, fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return failWith(errno, reason);
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlinkat(folder, fresh.constData(), 0);
+        return failWith(error, reason);
+    };
     qsizetype written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(fresh.constData());
-            return failWith(error, reason);
-        }
+        if (n <= 0)
+            return fail(n < 0 ? errno : EIO);
         written += n;
     }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(fresh.constData());
-        return failWith(error, reason);
-    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
     ::close(fd);
-    if (::rename(fresh.constData(), target.constData()) != 0) {
+    if (::renameat(folder, fresh.constData(), folder, target.constData()) != 0) {
         const int error = errno;
-        ::unlink(fresh.constData());
+        ::unlinkat(folder, fresh.constData(), 0);
         return failWith(error, reason);
     }
-    const int dir = ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return failWith(errno, reason);
-    const bool synced = ::fsync(dir) == 0;
-    const int error = errno;
-    ::close(dir);
-    return synced || failWith(error, reason);
+    const bool synced = ::fsync(folder) == 0;
+    return synced || failWith(errno, reason);
+}
+
+std::optional<QByteArray> readRecordText(const QString &path, bool cleanStrays)
+{
+    const int folder = openRecordFolder(false, nullptr);
+    if (folder < 0)
+        return std::nullopt;
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    const QString name = QFileInfo(path).fileName();
+    if (cleanStrays)
+        removeStrays(folder, name);
+    const int fd = ::openat(folder, encodeFileName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool removeFile(const QString &path)
+{
+    const int folder = openRecordFolder(false, nullptr);
+    if (folder < 0)
+        return errno == ENOENT;
+    const bool removed = ::unlinkat(folder, encodeFileName(QFileInfo(path).fileName()).constData(), 0) == 0
+                         || errno == ENOENT;
+    ::close(folder);
+    return removed;
+}
 #else
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+bool writeDurably(const QString &path, const QByteArray &text, QString *reason)
+{
+    if (!QDir().mkpath(batchJournalFolder()))
+        return failWith(EACCES, reason);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         if (reason)
             *reason = file.errorString();
         return false;
     }
     return true;
-#endif
 }
 
-std::optional<QList<JournalBatch>> readRecord(const QString &path, const QString &folderPath)
+std::optional<QByteArray> readRecordText(const QString &path, bool)
 {
     QFile file;
     if (!openForReading(file, path))
         return std::nullopt;
-    std::optional<QList<JournalBatch>> batches = decodeJournal(file.readAll());
+    return file.readAll();
+}
+
+bool removeFile(const QString &path)
+{
+    return QFile::remove(path) || !QFile::exists(path);
+}
+#endif
+
+std::optional<QList<JournalBatch>> readRecord(const QString &path, const QString &folderPath, bool cleanStrays = false)
+{
+    const std::optional<QByteArray> text = readRecordText(path, cleanStrays);
+    if (!text)
+        return std::nullopt;
+    std::optional<QList<JournalBatch>> batches = decodeJournal(*text);
     if (!batches)
         return std::nullopt;
     // A hash that two folders share is next to impossible, but a record of another folder
@@ -135,15 +264,6 @@ std::optional<QList<JournalBatch>> readRecord(const QString &path, const QString
             return std::nullopt;
     }
     return batches;
-}
-
-bool removeFile(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    return ::unlink(encodeFileName(path).constData()) == 0 || errno == ENOENT;
-#else
-    return QFile::remove(path) || !QFile::exists(path);
-#endif
 }
 
 // Every completed batch has a record of its own, numbered in the order they were made:
@@ -164,6 +284,13 @@ QList<QString> completedRecordPaths(const QString &folderPath)
 {
     const QString prefix = QFileInfo(recordPath(folderPath, "done")).fileName() + QLatin1Char('.');
     QList<QString> paths;
+#ifdef Q_OS_UNIX
+    // Only the records of a folder that may be read at all.
+    const int folder = openRecordFolder(false, nullptr);
+    if (folder < 0)
+        return paths;
+    ::close(folder);
+#endif
     const QDir records(batchJournalFolder());
     for (const QString &name : records.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
         const QString number = name.mid(prefix.size());
@@ -269,7 +396,8 @@ bool writeRunningBatch(const JournalBatch &batch, QString *reason)
 
 std::optional<JournalBatch> readRunningBatch(const QString &folderPath)
 {
-    const std::optional<QList<JournalBatch>> batches = readRecord(recordPath(folderPath, "running"), folderPath);
+    const std::optional<QList<JournalBatch>> batches =
+        readRecord(recordPath(folderPath, "running"), folderPath, true);
     if (!batches || batches->size() != 1)
         return std::nullopt;
     return batches->first();

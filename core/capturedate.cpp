@@ -54,8 +54,6 @@ Container containerOf(const unsigned char *start, size_t length)
         return Container::Tiff;
     if (length >= 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "AVI ", 4) == 0)
         return Container::Avi;
-    if (isMpegTransportStream(start, length))
-        return Container::Mpegts;
     if (length >= 4 && std::memcmp(start, "\x1A\x45\xDF\xA3", 4) == 0)
         return Container::Video; // Matroska and WebM
     if (length >= 12) {
@@ -70,6 +68,10 @@ Container containerOf(const unsigned char *start, size_t length)
                 return Container::Video;
         }
     }
+    // Last: two sync bytes 188 or 192 bytes apart are all a transport stream shows, and a
+    // QuickTime file's first box may start with the same byte.
+    if (isMpegTransportStream(start, length))
+        return Container::Mpegts;
     return Container::Unknown;
 }
 
@@ -257,9 +259,11 @@ int orientation(ExifData *data)
     return entry ? degreesOfOrientation(firstIntegerValue(entry, exif_data_get_byte_order(data))) : 0;
 }
 
-std::optional<GpsPosition> gpsPosition(ExifData *data)
+// The position in the GPS IFD of the data, or in its IFD 0 when that is where the block
+// keeps the GPS IFD's entries (a CR3's CMT4).
+std::optional<GpsPosition> gpsPosition(ExifData *data, ExifIfd ifd = EXIF_IFD_GPS)
 {
-    const ExifContent *gps = data->ifd[EXIF_IFD_GPS];
+    const ExifContent *gps = data->ifd[ifd];
     if (!gps || !gps->entries)
         return std::nullopt;
     const ExifByteOrder order = exif_data_get_byte_order(data);
@@ -310,15 +314,23 @@ QByteArray embeddedThumbnail(const ExifData *data)
     return QByteArray(reinterpret_cast<const char *>(data->data), int(data->size));
 }
 
-// A CR3 file's date from its EXIF block, its orientation from its IFD 0.
+// A CR3 file's date from its EXIF block, its orientation from its IFD 0, its position from
+// its GPS block, whose entries stand in the block's IFD 0.
 ExifInfo readCr3(int fd)
 {
     ExifInfo info;
-    std::vector<unsigned char> ifd0, exif;
-    if (!readCr3Blocks(fd, ifd0, exif))
+    Cr3Blocks blocks;
+    if (!readCr3Blocks(fd, blocks))
         return info;
-    info.dateTimeOriginal = walkDateTags(exif.data(), exif.size()).dateTimeOriginal;
-    info.orientation = degreesOfOrientation(walkDateTags(ifd0.data(), ifd0.size()).orientation);
+    info.dateTimeOriginal = walkDateTags(blocks.exif.data(), blocks.exif.size()).dateTimeOriginal;
+    info.orientation = degreesOfOrientation(walkDateTags(blocks.ifd0.data(), blocks.ifd0.size()).orientation);
+    if (!blocks.gps.empty()) {
+        std::vector<unsigned char> payload(kExifHeader, kExifHeader + sizeof kExifHeader);
+        payload.insert(payload.end(), blocks.gps.begin(), blocks.gps.end());
+        bool unsound = false;
+        if (const ExifDataPtr data = parseExif(payload, unsound))
+            info.position = gpsPosition(data.get(), EXIF_IFD_0);
+    }
     return info;
 }
 

@@ -26,17 +26,19 @@ bool exifDateTimeOriginal(const QString &path, DateFields &date);
 
 // Whether a file of this name (or path) has a reader of its capture date, by its extension
 // alone, so that it can be asked of every selected name at once: JPEG, TIFF and the raw
-// formats built on TIFF or holding a JPEG with EXIF (Fuji RAF), HEIF/HEIC/AVIF, and the
-// QuickTime/MP4/3GP and Matroska/WebM videos.
+// formats built on TIFF or holding a JPEG with EXIF (Fuji RAF), Canon CR3, HEIF/HEIC/AVIF,
+// the QuickTime/MP4/3GP and Matroska/WebM videos, AVI and AVCHD (.mts, .m2ts, .m2t).
 bool hasCaptureDateReader(QStringView name);
 
 // The capture date of a photo or video, the container chosen by the file's first bytes,
 // whatever its name says: the DateTimeOriginal of the EXIF block of a JPEG (exactly as
-// exifDateTimeOriginal reads it), of a TIFF or raw file, of the JPEG inside a RAF file
-// or of a HEIF file's Exif item; the creation time of a video as videoCreationDate
-// (core/videodate.h) reads it. False for a file that holds none, is of no container
-// named here or cannot be opened. Reads only the headers and directories it needs, never
-// the whole file. Safe to call from several threads at once.
+// exifDateTimeOriginal reads it), of a TIFF or raw file, of the JPEG inside a RAF file,
+// of a HEIF file's Exif item or of a Canon CR3's CMT2 box; the creation time of a video as
+// videoCreationDate (core/videodate.h) reads it; the clock time of an AVI's IDIT chunk
+// (core/avidate.h) or of an AVCHD stream's MDPM record (core/mtsdate.h), as stated. False
+// for a file that holds none, is of no container named here or cannot be opened. Reads
+// only the headers and directories it needs, never the whole file. Safe to call from
+// several threads at once.
 bool captureDate(const QString &path, DateFields &date);
 
 // The first Orientation (tag 0x0112) in the same IFD order: 3 gives 180, 6 gives 90,
@@ -75,10 +77,13 @@ struct ExifInfo
 // closes it. The block is found in a JPEG, in the JPEG of a RAF file, in a TIFF or raw
 // file and in a HEIF file's Exif item, by the file's first bytes; a HEIF file's
 // orientation is left at 0, since its own transforms, which its decoder applies, turn its
-// picture. A file that cannot be opened or holds no EXIF block gives the empty result,
-// and so does a block whose structure is not sound (core/tiffstructure.h): IFDs that
-// are reached twice, too many of them or of their entries, or entries that claim more
-// data than the block holds. The readers above read through the same parse.
+// picture. A Canon CR3 gives the date of its CMT2 box and the orientation of its CMT1 box,
+// and no position or thumbnail. A file that cannot be opened or holds no EXIF block gives
+// the empty result. Pointers to IFDs already read, and pointers out of the block, are not
+// followed. A block whose structure is not sound (core/tiffstructure.h: too many IFDs or
+// entries, or entries that claim several times the data the block holds) gives only the
+// date and orientation a bounded walk of IFD 0 and the EXIF IFD finds. The readers above
+// read through the same parse.
 ExifInfo readExifInfo(const QString &path);
 
 // The same from a descriptor the caller opened and keeps owning. Reads with pread, so the

@@ -52,10 +52,9 @@ bool readTiffBox(int fd, quint64 start, quint64 end, const char *type, std::vect
 
 } // namespace
 
-bool readCr3Blocks(int fd, std::vector<unsigned char> &ifd0Block, std::vector<unsigned char> &exifBlock)
+bool readCr3Blocks(int fd, Cr3Blocks &blocks)
 {
-    ifd0Block.clear();
-    exifBlock.clear();
+    blocks = Cr3Blocks();
     struct stat status;
     if (::fstat(fd, &status) != 0 || status.st_size <= 0)
         return false;
@@ -66,7 +65,8 @@ bool readCr3Blocks(int fd, std::vector<unsigned char> &ifd0Block, std::vector<un
         return false;
     const quint64 start = canon.start + 16;
     const quint64 end = canon.start + canon.size;
-    const bool ifd0 = readTiffBox(fd, start, end, "CMT1", ifd0Block);
-    const bool exif = readTiffBox(fd, start, end, "CMT2", exifBlock);
-    return ifd0 || exif;
+    const bool ifd0 = readTiffBox(fd, start, end, "CMT1", blocks.ifd0);
+    const bool exif = readTiffBox(fd, start, end, "CMT2", blocks.exif);
+    const bool gps = readTiffBox(fd, start, end, "CMT4", blocks.gps);
+    return ifd0 || exif || gps;
 }

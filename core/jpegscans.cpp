@@ -18,7 +18,8 @@ public:
           m_whole(true)
     {
     }
-    explicit Bytes(int fd) : m_fd(fd), m_buffer(kChunk) {}
+    // The part of the file of length bytes from offset (a JPEG inside a raw file).
+    Bytes(int fd, quint64 offset, quint64 length) : m_fd(fd), m_offset(offset), m_end(length), m_buffer(kChunk) {}
 
     // The byte at pos; -1 past the end (or on a read error).
     int at(quint64 pos)
@@ -51,9 +52,9 @@ private:
     {
         if (pos >= m_start && pos - m_start < m_length)
             return true;
-        if (m_whole)
+        if (m_whole || pos >= m_end)
             return false;
-        const ssize_t got = ::pread(m_fd, m_buffer.data(), kChunk, off_t(pos));
+        const ssize_t got = ::pread(m_fd, m_buffer.data(), size_t(qMin<quint64>(kChunk, m_end - pos)), off_t(m_offset + pos));
         if (got <= 0)
             return false;
         m_data = m_buffer.data();
@@ -67,6 +68,8 @@ private:
     quint64 m_start = 0;
     bool m_whole = false;
     int m_fd = -1;
+    quint64 m_offset = 0;
+    quint64 m_end = ~quint64(0);
     std::vector<unsigned char> m_buffer;
 };
 
@@ -131,8 +134,13 @@ int jpegScanCount(const QByteArray &bytes, int limit)
 
 int jpegScanCount(int fd, int limit)
 {
+    return jpegScanCount(fd, 0, ~quint64(0) >> 1, limit);
+}
+
+int jpegScanCount(int fd, quint64 offset, quint64 length, int limit)
+{
     if (fd < 0)
         return 0;
-    Bytes source(fd);
+    Bytes source(fd, offset, length);
     return countScans(source, limit);
 }

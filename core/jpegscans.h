@@ -19,6 +19,8 @@ int jpegScanCount(const QByteArray &bytes, int limit = kMaximumJpegScans);
 // The same over an open file, read by pread from its start; the descriptor's own position
 // stays where it was.
 int jpegScanCount(int fd, int limit = kMaximumJpegScans);
+// The same over length bytes of an open file from offset, as if they were a file of their own.
+int jpegScanCount(int fd, quint64 offset, quint64 length, int limit = kMaximumJpegScans);
 
 // Whether the JPEG holds more scans than any encoder writes.
 inline bool hasTooManyJpegScans(int fd)

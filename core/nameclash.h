@@ -25,7 +25,10 @@ struct NameClash
 // batch, a new name planned twice, a new name that is the temporary name of a file of the
 // batch, or a temporary name of a file of the batch that already exists in the folder (a
 // leftover of an interrupted batch: leftoverName is set and the reason says so).
-// folderFiles are the names now in the folder (hidden ones included). The first clash in
-// batch order is returned; none means the batch may run.
+// folderFiles are the names now in the folder (hidden ones included). With foldsCase (the
+// folder's file system takes names that differ only in letter case for one, see
+// foldsLetterCase) names are compared case-insensitively, and a new name that ends in a
+// dot or a space is refused. The first clash in batch order is returned; none means the
+// batch may run.
 std::optional<NameClash> findNameClash(const QStringList &oldNames, const QStringList &newNames,
-                                       const QStringList &folderFiles);
+                                       const QStringList &folderFiles, bool foldsCase = false);

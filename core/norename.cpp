@@ -14,11 +14,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -214,6 +217,55 @@ int encodedLength(const QString &text, qsizetype i, qsizetype *units)
 }
 
 } // namespace
+
+bool foldsLetterCase(const QString &folderPath, const QStringList &names)
+{
+#ifdef Q_OS_UNIX
+    const int folder = ::open(encodeFileName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const auto otherLetters = [](const QString &name) {
+        const QString upper = name.toUpper();
+        return upper != name ? upper : name.toLower();
+    };
+    // The folder's own names answer without writing anything: a name in other letters that
+    // is not itself in the folder is found only where case is folded.
+    std::optional<bool> folds;
+    QSet<QString> listed;
+    for (qsizetype i = 0; i < names.size() && !folds; ++i) {
+        const QString other = otherLetters(names.at(i));
+        if (other == names.at(i))
+            continue;
+        if (listed.isEmpty())
+            listed = QSet<QString>(names.cbegin(), names.cend());
+        if (listed.contains(other)) {
+            folds = false; // both spellings are there: two files
+            break;
+        }
+        struct stat info;
+        if (::fstatat(folder, encodeFileName(other).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            folds = true;
+        else if (errno == ENOENT)
+            folds = false;
+    }
+    if (!folds) {
+        const QByteArray probe = ".kestrune-case-probe-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        const int fd = ::openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            struct stat info;
+            folds = ::fstatat(folder, probe.toUpper().constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            ::unlinkat(folder, probe.constData(), 0);
+        }
+    }
+    ::close(folder);
+    return folds.value_or(false);
+#else
+    Q_UNUSED(folderPath);
+    Q_UNUSED(names);
+    return true;
+#endif
+}
 
 QString temporaryNameFor(const QString &name, int nameLimit)
 {

@@ -31,6 +31,12 @@ QString temporaryNameFor(const QString &name, int nameLimit);
 // The longest file name, in bytes, that the folder's file system takes (255 when unknown).
 int folderNameLimit(const QString &folderPath);
 
+// Whether the folder's file system takes names that differ only in letter case for one
+// name (exFAT, vfat, a case-folding ext4 folder), found by asking it, not by its type:
+// one of names (the folder's files) is looked up in other letters, and where no name
+// has letters to change, an empty probe file is made and removed again.
+bool foldsLetterCase(const QString &folderPath, const QStringList &names);
+
 // Renames inside one folder without ever replacing an existing file, as renameNoReplace
 // does, but with the folder opened once and the files named relative to it: the system
 // then looks up one name per file instead of walking the whole path every time. Where the

@@ -36,7 +36,8 @@ RenameBatch::RenameBatch(QString folderPath, QStringList oldNames, QStringList n
 
 std::optional<NameClash> RenameBatch::check() const
 {
-    return findNameClash(m_oldNames, m_newNames, listFolderEntryNames(m_folderPath));
+    const QStringList folderFiles = listFolderEntryNames(m_folderPath);
+    return findNameClash(m_oldNames, m_newNames, folderFiles, foldsLetterCase(m_folderPath, folderFiles));
 }
 
 namespace {

@@ -46,7 +46,8 @@ public:
     const QStringList &oldNames() const { return m_oldNames; }
     const QStringList &newNames() const { return m_newNames; }
 
-    // Lists the folder and runs findNameClash.
+    // Lists the folder and runs findNameClash, comparing as the folder's file system does
+    // (foldsLetterCase).
     std::optional<NameClash> check() const;
 
     // Renames every file of the batch to its new name. A file whose new name is its old

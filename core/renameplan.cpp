@@ -75,6 +75,7 @@ public:
     void skip(const QString &name, const QString &reason) { m_plan.skipped.append({name, reason}); }
 
     RenamePlan take() { return std::move(m_plan); }
+    qsizetype size() const { return m_plan.oldNames.size(); }
 
 private:
     RenamePlan m_plan;
@@ -234,6 +235,12 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
     // Equal dates are lettered across the whole selection, not only between neighbours:
     // two heads of one second apart in file order would otherwise get the same name.
     PlanBuilder builder(names);
+    QList<int> headRows;
+    QStringList rowDateTexts;
+    QStringList tails;
+    headRows.reserve(names);
+    rowDateTexts.reserve(names);
+    tails.reserve(names);
     qsizetype dated = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QStringList &group = groups.at(i);
@@ -242,18 +249,30 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
         const QString &dateText = dateTexts.at(dated++);
         const int sharing = countOfDate.value(dateText);
         const QString stem = sharing > 1 ? dateText + dateSuffix(indexInDate[size_t(i)], sharing) : dateText;
+        const int headRow = int(builder.size());
         for (const QString &name : group) {
             const QString extension = lowerCased(extensionOf(name));
             // Lower-casing the extension can make two members alike ("IMG_1.jpg",
             // "img_1.JPG"); the later one is numbered rather than left to clash.
-            PlanBuilder::Outcome outcome = builder.tryAdd(name, stem + extension);
-            for (int number = 2; outcome == PlanBuilder::Outcome::NewNameTaken; ++number)
-                outcome = builder.tryAdd(name, stem + QLatin1Char('-') + QString::number(number) + extension);
-            if (outcome == PlanBuilder::Outcome::OldNameListed)
+            QString tail = extension;
+            PlanBuilder::Outcome outcome = builder.tryAdd(name, stem + tail);
+            for (int number = 2; outcome == PlanBuilder::Outcome::NewNameTaken; ++number) {
+                tail = QLatin1Char('-') + QString::number(number) + extension;
+                outcome = builder.tryAdd(name, stem + tail);
+            }
+            if (outcome == PlanBuilder::Outcome::OldNameListed) {
                 builder.skip(name, QStringLiteral("the name is listed more than once"));
+                continue;
+            }
+            headRows << headRow;
+            rowDateTexts << dateText;
+            tails << tail;
         }
     }
     RenamePlan plan = builder.take();
+    plan.headRows = std::move(headRows);
+    plan.dateTexts = std::move(rowDateTexts);
+    plan.tails = std::move(tails);
     for (qsizetype i = 0; i < count; ++i) {
         if (usedFallback[size_t(i)]) {
             for (const QString &name : groups.at(i))
@@ -261,6 +280,55 @@ RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> 
         }
     }
     return plan;
+}
+
+RenamePlan planTicked(const RenamePlan &plan, const QList<bool> &ticked)
+{
+    const qsizetype rows = qMin(plan.oldNames.size(), plan.newNames.size());
+    const bool grouped = plan.headRows.size() == rows;
+    const bool lettered = grouped && plan.dateTexts.size() == rows && plan.tails.size() == rows;
+    const auto runs = [&](qsizetype row) {
+        const qsizetype head = grouped ? plan.headRows.at(row) : row;
+        return ticked.value(head, true);
+    };
+
+    // How many running groups share each date, and the place of each among them.
+    QHash<QString, int> groupsOfDate;
+    std::vector<int> placeInDate(size_t(rows), 0);
+    if (lettered) {
+        for (qsizetype row = 0; row < rows; ++row) {
+            if (plan.headRows.at(row) == row && runs(row))
+                placeInDate[size_t(row)] = groupsOfDate[plan.dateTexts.at(row)]++;
+        }
+    }
+
+    RenamePlan part;
+    part.skipped = plan.skipped;
+    part.fromFallback = plan.fromFallback;
+    QHash<int, int> newHeadRow; // the plan's head row -> its row in the part
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (!runs(row))
+            continue;
+        part.oldNames << plan.oldNames.at(row);
+        if (grouped) {
+            const int head = plan.headRows.at(row);
+            if (!newHeadRow.contains(head))
+                newHeadRow.insert(head, int(part.oldNames.size() - 1));
+            part.headRows << newHeadRow.value(head);
+        }
+        if (!lettered) {
+            part.newNames << plan.newNames.at(row);
+            continue;
+        }
+        const int head = plan.headRows.at(row);
+        const QString &dateText = plan.dateTexts.at(row);
+        const int sharing = groupsOfDate.value(dateText);
+        const QString stem = sharing > 1 ? dateText + dateSuffix(placeInDate[size_t(head)], sharing) : dateText;
+        part.newNames << stem + plan.tails.at(row);
+        part.dateTexts << dateText;
+        part.tails << plan.tails.at(row);
+    }
+    return part;
 }
 
 RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,

@@ -29,8 +29,26 @@ struct RenamePlan
     // date came from the fallback, for the preview to say so.
     QSet<QString> fromFallback;
 
+    // How the rows hang together, so that a preview can leave some of them out
+    // (planTicked). headRows[i] is the row of the head of row i's group; a group's rows
+    // follow its head. A rename to date also keeps, per row, the date part its letter
+    // follows (dateTexts) and what follows the letter (tails: "-2" where a group needs it,
+    // and the extension). Empty lists: every row is a group of its own and no new name
+    // depends on another row.
+    QList<int> headRows;
+    QStringList dateTexts;
+    QStringList tails;
+
     bool isValid() const { return error.isEmpty(); }
 };
+
+// The part of plan that runs when only some rows are ticked: a row runs when the head of
+// its group is ticked (ticked[headRow]; a group is renamed together or not at all), rows
+// missing from ticked count as ticked. Equal dates are lettered again among the groups
+// that run, as planRenameToDate letters them, so a date left with one group loses its
+// letter. The result keeps the plan's order and its row structure; skipped and
+// fromFallback are carried over.
+RenamePlan planTicked(const RenamePlan &plan, const QList<bool> &ticked);
 
 // Rename to date. heads are the selected heads in file order, groups maps each head to
 // its group's names (head first; a lone name maps to itself). The date of a group is read

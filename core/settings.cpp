@@ -20,6 +20,7 @@ namespace {
 const QString hideStartMessageKey = QStringLiteral("hideStartMessage");
 const QString imageIconSizeKey = QStringLiteral("mainGui/imageIconSize");
 const QString firstAndLastImageSizeKey = QStringLiteral("mainGui/firstAndLastImageSize");
+const QString slideshowAdvanceSecondsKey = QStringLiteral("slideshow/advanceSeconds");
 const QString datePatternGroup = QStringLiteral("datePattern");
 const QString selectedIndexKey = QStringLiteral("datePattern/selectedIndex");
 const QString commandGroup = QStringLiteral("slideshowUserDefinedCommand");
@@ -212,6 +213,20 @@ bool hasImageIconSize()
 int readBoundedImageIconSize()
 {
     return qBound(minImageIconSize, readImageIconSize(), maxImageIconSize);
+}
+
+int readSlideshowAdvanceSeconds()
+{
+    bool isNumber = false;
+    const int seconds = settingsStore().value(slideshowAdvanceSecondsKey).toInt(&isNumber);
+    if (!isNumber)
+        return 5;
+    return qBound(minSlideshowAdvanceSeconds, seconds, maxSlideshowAdvanceSeconds);
+}
+
+void writeSlideshowAdvanceSeconds(int seconds)
+{
+    settingsStore().setValue(slideshowAdvanceSecondsKey, seconds);
 }
 
 int readFirstAndLastImageSize()

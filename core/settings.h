@@ -41,6 +41,14 @@ bool hasFirstAndLastImageSize();
 // The stored first-and-last size held within minFirstAndLastImageSize..maxFirstAndLastImageSize.
 int readBoundedFirstAndLastImageSize();
 
+// The slideshow's automatic advance: seconds per file, "slideshow/advanceSeconds", 5 when
+// absent or not a whole number; a stored number is held within 1..3600 (a hand-edited 0
+// would flick through the folder, a huge one never move).
+inline constexpr int minSlideshowAdvanceSeconds = 1;
+inline constexpr int maxSlideshowAdvanceSeconds = 3600;
+int readSlideshowAdvanceSeconds();
+void writeSlideshowAdvanceSeconds(int seconds);
+
 // The full pattern list: the built-in pattern, then the stored ones.
 QStringList readDatePatterns();
 // The active index into readDatePatterns(). An index stored outside the list (a

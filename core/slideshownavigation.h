@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 // Element is the slideshow's presentation of one file. It provides
 //   bool activate();                    false when the file cannot be shown
@@ -28,6 +29,7 @@ public:
         clear();
         m_count = count;
         m_index = index;
+        m_direction = +1;
         m_factory = std::move(factory);
         if (index < 0 || index >= count)
             return false;
@@ -48,6 +50,32 @@ public:
     // The same towards the first file.
     void previous() { move(-1); }
 
+    // The current element found out after its activation that it cannot be shown (a
+    // picture damaged past its header): moves past it in the direction of the last move
+    // (onwards after the start), skipping what cannot be shown as a move does; where
+    // nothing that way can be shown, to the nearest file the other way that can. The file
+    // is skipped by later moves without being tried again. False when no other file can
+    // be shown; the position is the failed file's then.
+    bool skipFailedCurrent()
+    {
+        if (m_index < 0 || m_index >= m_count)
+            return false;
+        m_failed.insert(m_index);
+        const int from = m_index;
+        for (const int direction : {m_direction, -m_direction}) {
+            while (canMove(direction)) {
+                step(direction);
+                if (isShown()) {
+                    m_direction = direction;
+                    return true;
+                }
+            }
+            while (m_index != from)
+                step(-direction);
+        }
+        return false;
+    }
+
     // Deletes every element.
     void clear()
     {
@@ -56,6 +84,7 @@ public:
         m_next.reset();
         m_count = 0;
         m_index = -1;
+        m_failed.clear();
     }
 
     Element *current() const { return m_current.get(); }
@@ -65,6 +94,12 @@ public:
     int count() const { return m_count; }
 
 private:
+    // Activates the current element unless its file is known not to show.
+    bool isShown()
+    {
+        return m_current && m_failed.count(m_index) == 0 && m_current->activate();
+    }
+
     bool canMove(int direction) const
     {
         return direction > 0 ? m_index < m_count - 1 : m_index > 0;
@@ -135,6 +170,7 @@ private:
     {
         if (m_index < 0 || m_index >= m_count)
             return;
+        m_direction = direction;
         const int from = m_index;
         if (!canMove(direction)) {
             // At the end: the file there is shown again.
@@ -145,7 +181,7 @@ private:
         while (canMove(direction)) {
             step(direction);
             // A file without an element cannot be shown either; it is skipped.
-            if (m_current && m_current->activate())
+            if (isShown())
                 return;
         }
         // Nothing further this way can be shown: back to where the move began.
@@ -157,6 +193,8 @@ private:
 
     int m_count = 0;
     int m_index = -1;
+    int m_direction = +1; // of the last move
+    std::set<int> m_failed; // files found not to show after their activation
     Factory m_factory;
     std::unique_ptr<Element> m_previous;
     std::unique_ptr<Element> m_current;

@@ -1,20 +1,15 @@
 // Reading a video's creation time through libavformat, fed from our own descriptor.
 #include "core/videodate.h"
 
+#include "core/avformatlibrary.h"
+#include "core/isobox.h"
+#include "core/mediabytes.h"
+
 #include <QDateTime>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
-#include <limits>
-#include <mutex>
 #include <vector>
 
 #include <sys/stat.h>
@@ -97,38 +92,18 @@ struct BoxHeader
     qint64 header = 8; // 16 with a 64-bit size
 };
 
-quint32 fourCC(const char *c)
-{
-    return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8 | quint8(c[3]);
-}
-
-// The box header at pos in a parent that ends at end; false for a box that claims less than
-// its header or more than its parent holds. A size of 0 runs to the parent's end.
+// The box at pos in a parent that ends at end, by the shared walk; false for a box that
+// claims less than its header or more than its parent holds. A size of 0 runs to the
+// parent's end.
 bool readBoxHeader(int fd, qint64 pos, qint64 end, BoxHeader &box)
 {
-    unsigned char h[16];
-    if (end - pos < 8 || ::pread(fd, h, sizeof h, off_t(pos)) < 8)
+    Box found;
+    if (pos < 0 || end < pos || !::readBoxHeader(fd, quint64(pos), quint64(end), found))
         return false;
-    qint64 size = qint64(fourCC(reinterpret_cast<const char *>(h)));
-    box.type = fourCC(reinterpret_cast<const char *>(h + 4));
-    qint64 header = 8;
-    if (size == 1) {
-        if (end - pos < 16)
-            return false;
-        const quint64 large = quint64(fourCC(reinterpret_cast<const char *>(h + 8))) << 32
-            | fourCC(reinterpret_cast<const char *>(h + 12));
-        if (large > quint64(std::numeric_limits<qint64>::max()))
-            return false;
-        size = qint64(large);
-        header = 16;
-    } else if (size == 0) {
-        size = end - pos;
-    }
-    if (size < header || size > end - pos)
-        return false;
+    box.type = found.type;
     box.start = pos;
-    box.size = size;
-    box.header = header;
+    box.header = qint64(found.start) - pos;
+    box.size = box.header + qint64(found.size);
     return true;
 }
 
@@ -143,8 +118,8 @@ bool soundKeys(const QByteArray &bytes)
         const auto *type = reinterpret_cast<const unsigned char *>(bytes.constData()) + at;
         if (at + 12 > bytes.size())
             return false;
-        const quint64 size = fourCC(reinterpret_cast<const char *>(type - 4));
-        const quint64 count = fourCC(reinterpret_cast<const char *>(type + 8));
+        const quint64 size = bigEndian32(type - 4);
+        const quint64 count = bigEndian32(type + 8);
         if (size < 16 || count > (size - 16) / 8)
             return false;
     }
@@ -212,14 +187,15 @@ int refuseOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionar
 
 struct Demuxer
 {
+    const AvformatLibrary *av = nullptr;
     AVFormatContext *context = nullptr;
     AVIOContext *io = nullptr;
     ~Demuxer()
     {
-        avformat_close_input(&context);
+        av->closeInput(&context);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            av->freep(&io->buffer);
+            av->ioContextFree(&io);
         }
     }
 };
@@ -297,9 +273,9 @@ bool localTimeOfUtc(const char *value, DateFields &date)
     return true;
 }
 
-const char *valueOf(const AVDictionary *metadata, const char *key)
+const char *valueOf(const AvformatLibrary *av, const AVDictionary *metadata, const char *key)
 {
-    const AVDictionaryEntry *entry = av_dict_get(metadata, key, nullptr, 0);
+    const AVDictionaryEntry *entry = av->dictGet(metadata, key, nullptr, 0);
     return entry ? entry->value : nullptr;
 }
 
@@ -318,12 +294,13 @@ bool videoCreationDate(int fd, DateFields &date)
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    static std::once_flag silenced;
-    std::call_once(silenced, [] { av_log_set_level(AV_LOG_QUIET); });
+    const AvformatLibrary *av = avformatLibrary();
+    if (!av)
+        return false;
 
     // The format is chosen by the first bytes, so libavformat probes nothing.
     const bool matroska = isMatroska(fd);
-    const AVInputFormat *format = av_find_input_format(matroska ? "matroska" : "mov");
+    const AVInputFormat *format = av->findInputFormat(matroska ? "matroska" : "mov");
     if (!format)
         return false;
     Source source;
@@ -335,38 +312,39 @@ bool videoCreationDate(int fd, DateFields &date)
     for (const Piece &piece : source.pieces)
         source.size += piece.length;
     Demuxer demuxer;
+    demuxer.av = av;
     constexpr int kBufferSize = 32 * 1024;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
+    auto *buffer = static_cast<unsigned char *>(av->malloc(kBufferSize));
     if (!buffer)
         return false;
-    demuxer.io = avio_alloc_context(buffer, kBufferSize, 0, &source, readPacket, nullptr, seekTo);
+    demuxer.io = av->ioAllocContext(buffer, kBufferSize, 0, &source, readPacket, nullptr, seekTo);
     if (!demuxer.io) {
-        av_free(buffer);
+        av->free(buffer);
         return false;
     }
-    demuxer.context = avformat_alloc_context();
+    demuxer.context = av->allocContext();
     if (!demuxer.context)
         return false;
     demuxer.context->pb = demuxer.io;
     demuxer.context->io_open = refuseOpen;
     demuxer.context->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "probesize", "32", 0);
+    av->dictSet(&options, "probesize", "32", 0);
     // On failure avformat_open_input frees the context.
-    const int opened = avformat_open_input(&demuxer.context, nullptr, format, &options);
-    av_dict_free(&options);
+    const int opened = av->openInput(&demuxer.context, nullptr, format, &options);
+    av->dictFree(&options);
     if (opened < 0) {
         demuxer.context = nullptr;
         return false;
     }
     const AVFormatContext *context = demuxer.context;
-    if (clockTimeWithOffset(valueOf(context->metadata, "com.apple.quicktime.creationdate"), date))
+    if (clockTimeWithOffset(valueOf(av, context->metadata, "com.apple.quicktime.creationdate"), date))
         return true;
-    if (localTimeOfUtc(valueOf(context->metadata, "creation_time"), date))
+    if (localTimeOfUtc(valueOf(av, context->metadata, "creation_time"), date))
         return true;
     // A Matroska file without a date of its own: the first track that has one.
     for (unsigned int i = 0; i < context->nb_streams; ++i) {
-        if (localTimeOfUtc(valueOf(context->streams[i]->metadata, "creation_time"), date))
+        if (localTimeOfUtc(valueOf(av, context->streams[i]->metadata, "creation_time"), date))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 //   fuzz_seeds <samples folder> fuzz/corpus
 #include "tests/support/exifwriter.h"
 #include "tests/support/mediawriter.h"
+#include "tests/support/rawfixtures.h"
 #include "tests/support/testpictures.h"
 
 #include <QBuffer>
@@ -138,7 +139,13 @@ int main(int argc, char *argv[])
         ifd0.ifd0 = {integer(kOrientation, Short, 6)};
         Block exifAsIfd0;
         exifAsIfd0.ifd0 = {dateTimeOriginal(date)};
-        write("media", QStringLiteral("cr3"), cr3File(tiff(ifd0), tiff(exifAsIfd0), true));
+        Block gpsAsIfd0;
+        gpsAsIfd0.ifd0 = {ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 48, 30, 0), ascii(kLongitudeRef, z("E")),
+                          coordinate(kLongitude, 9, 3, 0)};
+        const QByteArray cr3 = cr3File(tiff(ifd0), tiff(exifAsIfd0), true, tiff(gpsAsIfd0));
+        write("media", QStringLiteral("cr3"), cr3);
+        // The one parse reads all three of its blocks.
+        write("exif", QStringLiteral("cr3"), cr3);
         write("media", QStringLiteral("sony-raw"), sonyRaw(false, 140000));
         write("media", QStringLiteral("avi-ctime"), aviFile("TUE OCT 27 12:14:00 2009\n\0"));
         write("media", QStringLiteral("avi-exif"), aviFile("2009:10:27 12:14:00"));
@@ -174,6 +181,20 @@ int main(int argc, char *argv[])
         if (file.open(QIODevice::ReadOnly))
             write("picture", QLatin1String(name), file.readAll());
     }
+    // HEIF pictures (one turned by its transform, one with a thumbnail picture) and raw
+    // files with their previews: TIFF-based (IFD 0 and a SubIFD, both byte orders), RAF, CR3.
+    const QByteArray preview = encoded(picture(96, 64), "jpg");
+    const QByteArray small = encoded(picture(24, 16), "jpg");
+    const QByteArray heic = RawFixtures::encodeHeic(picture(64, 32), heif_orientation_rotate_90_cw, 6);
+    if (!heic.isEmpty())
+        write("picture", QStringLiteral("turned.heic"), heic);
+    write("picture", QStringLiteral("raw-ifd0"), RawFixtures::TiffRaw{false, false, 6, preview, small}.bytes());
+    write("picture", QStringLiteral("raw-subifd-big-endian"), RawFixtures::TiffRaw{true, true, 8, preview, small}.bytes());
+    RawFixtures::TiffRaw nikon{true, false, 1, preview, small};
+    nikon.thumbnailInMakerNote = true;
+    write("picture", QStringLiteral("raw-nikon-maker-note"), nikon.bytes());
+    write("picture", QStringLiteral("raw-raf"), RawFixtures::rafWith(withExif(preview, photoBlock(date, 6, small))));
+    write("picture", QStringLiteral("raw-cr3"), RawFixtures::cr3With(8, preview, QSize(96, 64), small, QSize(24, 16)));
 
     // Date patterns: a pattern line, six binary fields, a name.
     auto dateInput = [](const char *pattern, const char *name) {

@@ -65,6 +65,21 @@ bool matchesTyped(const QKeyEvent *event, QKeySequence::StandardKey key)
     return QKeySequence::keyBindings(key).contains(QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key()))));
 }
 
+// A move the user makes ends the automatic advance: they have taken over.
+void byHand(void (*move)())
+{
+    stopAutomaticAdvance();
+    move();
+}
+
+void toggleAutomaticAdvance()
+{
+    if (isAdvancingAutomatically())
+        stopAutomaticAdvance();
+    else
+        startAutomaticAdvance();
+}
+
 void withCurrent(void (MediaElement::*operation)())
 {
     if (MediaElement *element = currentMediaElement())
@@ -169,6 +184,18 @@ void FullScreenViewport::toggleDisplayFileName()
     update();
 }
 
+void FullScreenViewport::toggleDisplayInformation()
+{
+    m_showInformation = !m_showInformation;
+    update();
+}
+
+void FullScreenViewport::setInformation(const QStringList &lines)
+{
+    m_information = lines;
+    update();
+}
+
 void FullScreenViewport::clearDescription()
 {
     m_description.clear();
@@ -197,6 +224,21 @@ void FullScreenViewport::paintEvent(QPaintEvent *)
     }
     if (m_showDate)
         drawOutlined(painter, layout.datePosition, layout.outlineOffsets, m_dateText);
+    if (m_showInformation && !m_information.isEmpty()) {
+        // Right-aligned under the date's line, which a long date fills, in the file name's
+        // smaller letters.
+        QFont small = font;
+        small.setPixelSize(layout.fileNamePixelSize);
+        painter.setFont(small);
+        const QFontMetrics metrics(small);
+        int baseline = layout.datePosition.y() + QFontMetrics(font).descent() + metrics.lineSpacing();
+        for (const QString &line : m_information) {
+            const int x = width() - layout.datePosition.x() - metrics.horizontalAdvance(line);
+            drawOutlined(painter, QPoint(x, baseline), layout.outlineOffsets, line);
+            baseline += metrics.lineSpacing();
+        }
+        painter.setFont(font);
+    }
     if (m_showFileName) {
         font.setPixelSize(layout.fileNamePixelSize);
         painter.setFont(font);
@@ -239,10 +281,19 @@ void FullScreenWindow::present()
     }
 }
 
+void FullScreenWindow::toggleDisplayInformation()
+{
+    m_viewport->toggleDisplayInformation();
+    if (m_viewport->showsInformation())
+        m_viewport->setInformation(currentPictureInformation());
+}
+
 void FullScreenWindow::showImage(const QImage &image, int x, int y, const QStringList &parts,
                                  const QString &dateText, const QString &fileName)
 {
     m_viewport->setImage(image, x, y, parts, dateText, fileName);
+    if (m_viewport->showsInformation())
+        m_viewport->setInformation(currentPictureInformation());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     present();
@@ -310,9 +361,9 @@ void FullScreenWindow::keyPressEvent(QKeyEvent *event)
     event->accept();
     const QKeyCombination pressed = event->keyCombination();
     if (event->matches(QKeySequence::MoveToNextPage))
-        showNextElement();
+        byHand(showNextElement);
     else if (event->matches(QKeySequence::MoveToPreviousPage))
-        showPreviousElement();
+        byHand(showPreviousElement);
     else if (matchesTyped(event, QKeySequence::ZoomIn))
         withCurrent(&MediaElement::zoomIn);
     else if (matchesTyped(event, QKeySequence::ZoomOut))
@@ -347,9 +398,14 @@ bool FullScreenWindow::runAddedKey(QKeyCombination pressed)
 {
     const std::function<void()> action = [&]() -> std::function<void()> {
         if (pressed == QKeyCombination(Qt::Key_Home))
-            return showFirstElement;
+            return [] { byHand(showFirstElement); };
         if (pressed == QKeyCombination(Qt::Key_End))
-            return showLastElement;
+            return [] { byHand(showLastElement); };
+        if (pressed == QKeyCombination(Qt::Key_S))
+            return toggleAutomaticAdvance;
+        // I alone is the classic "Reset display info".
+        if (pressed == QKeyCombination(Qt::ShiftModifier, Qt::Key_I) && m_viewport->hasPicture())
+            return [this] { toggleDisplayInformation(); };
         return {};
     }();
     if (!action)
@@ -372,15 +428,32 @@ void FullScreenWindow::contextMenuEvent(QContextMenuEvent *event)
     };
     const auto nativeText = [](const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); };
 
-    add(tr("Next\tPage down"), showNextElement);
-    add(tr("Previous\tPage up"), showPreviousElement);
-    add(tr("First\tHome"), showFirstElement);
-    add(tr("Last\tEnd"), showLastElement);
+    add(tr("Next\tPage down"), [] { byHand(showNextElement); });
+    add(tr("Previous\tPage up"), [] { byHand(showPreviousElement); });
+    add(tr("First\tHome"), [] { byHand(showFirstElement); });
+    add(tr("Last\tEnd"), [] { byHand(showLastElement); });
+    const int seconds = readSlideshowAdvanceSeconds();
+    add(isAdvancingAutomatically() ? tr("Stop automatic advance\tS")
+                                   : tr("Automatic advance every %1 s\tS").arg(seconds),
+        toggleAutomaticAdvance);
+    QMenu *intervals = menu.addMenu(tr("Automatic advance interval"));
+    intervals->setObjectName(QStringLiteral("advanceIntervalMenu"));
+    for (const int choice : {2, 3, 5, 10, 15, 30, 60}) {
+        QAction *entry = intervals->addAction(tr("%1 s").arg(choice));
+        entry->setCheckable(true);
+        entry->setChecked(choice == seconds);
+        actions[entry] = [choice] {
+            writeSlideshowAdvanceSeconds(choice);
+            if (isAdvancingAutomatically())
+                startAutomaticAdvance(); // the file shown gets the new time from now
+        };
+    }
     menu.addSeparator();
     if (m_viewport->hasPicture()) {
         add(tr("Toggle display date\tD"), [this] { m_viewport->toggleDisplayDate(); });
         add(tr("Toggle display file name\tF"), [this] { m_viewport->toggleDisplayFileName(); });
         add(tr("Reset display info\tI"), [this] { m_viewport->clearDescription(); });
+        add(tr("Toggle display information\tShift+I"), [this] { toggleDisplayInformation(); });
         menu.addSeparator();
         add(tr("Zoom in\t") + nativeText(QKeySequence::ZoomIn), [] { withCurrent(&MediaElement::zoomIn); });
         add(tr("Zoom out\t") + nativeText(QKeySequence::ZoomOut), [] { withCurrent(&MediaElement::zoomOut); });

@@ -33,12 +33,18 @@ public:
 
     void toggleDisplayDate();
     void toggleDisplayFileName();
+    // The information overlay: its lines (top right, outlined as the date is) and whether
+    // they are drawn.
+    void toggleDisplayInformation();
+    void setInformation(const QStringList &lines);
     // Hides the description until a picture with other parts comes.
     void clearDescription();
 
     bool isZoomed() const { return m_zoomMode; }
     bool showsDate() const { return m_showDate; }
     bool showsFileName() const { return m_showFileName; }
+    bool showsInformation() const { return m_showInformation; }
+    QStringList information() const { return m_information; }
     QString description() const { return m_description; }
     QString dateText() const { return m_dateText; }
     QSize pictureSize() const { return m_picture.size(); }
@@ -63,6 +69,8 @@ private:
     bool m_showFileName = false;
     QString m_fileName;
     QString m_caption;
+    bool m_showInformation = false;
+    QStringList m_information;
 };
 
 class FullScreenWindow : public QScrollArea
@@ -87,6 +95,8 @@ public:
     void showSound(const QString &fileName);
     // Full screen, in front and taking the keys.
     void present();
+    // Shows or hides the information overlay, read for the picture shown.
+    void toggleDisplayInformation();
 
     FullScreenViewport *surface() const { return m_viewport; }
 

@@ -4,9 +4,10 @@
 
 #include "common/steppacer.h"
 #include "common/steppedpicturereader.h"
-#include "slideshow/picturepasses.h"
 #include "core/slideshowtexts.h"
 #include "slideshow/fullscreenwindow.h"
+#include "slideshow/picturepasses.h"
+#include "slideshow/slideshow.h"
 
 #include <QMutexLocker>
 #include <QStyle>
@@ -199,9 +200,17 @@ void ImageElement::fail()
     m_source = QImage();
     m_fittedImage = QImage();
     // Found out while current (a picture damaged past its header): the picture of the
-    // file before must not stand for this one.
-    if (wasShowable && m_isCurrent && m_window)
-        m_window->clearPicture();
+    // file before must not stand for this one, and the slideshow moves past it as past a
+    // file whose activation failed. Queued: the move may delete this element, which is in
+    // the middle of its step now.
+    if (wasShowable && m_isCurrent) {
+        if (m_window)
+            m_window->clearPicture();
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_isCurrent)
+                skipFailedElement(this);
+        }, Qt::QueuedConnection);
+    }
 }
 
 void ImageElement::zoomStep()

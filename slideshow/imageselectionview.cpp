@@ -1,8 +1,8 @@
-// The thumbnail list: placeholders at once, thumbnails one per pass of the event loop,
-// kept in a cache of bounded size.
+// The thumbnail list: placeholders at once, thumbnails made on worker threads and placed
+// on the GUI thread, kept in a cache of bounded size.
 #include "slideshow/imageselectionview.h"
 
-#include "common/steppacer.h"
+#include "common/thumbnailpool.h"
 #include "core/settings.h"
 
 #include <QDir>
@@ -35,6 +35,9 @@ public:
         : QListWidgetItem(nullptr, UserType), m_view(view), m_name(name)
     {
     }
+    // Items go with clear() as well as with a new content: a thumbnail in the making for
+    // one that is gone is not placed.
+    ~ThumbnailItem() override { m_view->itemGone(this); }
 
     QVariant data(int role) const override
     {
@@ -44,6 +47,8 @@ public:
     }
 
     const QString &name() const { return m_name; }
+    quint64 ticket() const { return m_ticket; }
+    void setTicket(quint64 ticket) { m_ticket = ticket; }
     bool failed() const { return m_failed; }
     void setFailed() { m_failed = true; }
     // The model announces a change only through setData(), and only when the stored
@@ -54,12 +59,13 @@ private:
     ImageSelectionView *m_view;
     QString m_name;
     bool m_failed = false; // tried for this selection and not a picture: not tried again
+    quint64 m_ticket = 0;  // of its thumbnail in the making; 0 when none is
     int m_iconChanges = 0;
 };
 
 ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     : QListWidget(parent), m_folder(&folder), m_thumbnailCache(kDefaultCacheBudget),
-      m_stepPacer(std::make_unique<StepPacer>([this] { return doTaskWork(); }, this))
+      m_pool(std::make_unique<ThumbnailPool>())
 {
     setObjectName(QStringLiteral("imageSelectionView"));
     setViewMode(QListView::IconMode);
@@ -75,12 +81,17 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     // Items that come on screen may need their thumbnails (again).
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
+    connect(m_pool.get(), &ThumbnailPool::thumbnailReady, this,
+            [this](quint64 ticket, const QImage &image, bool) { placeThumbnail(ticket, image); });
 }
 
 ImageSelectionView::~ImageSelectionView()
 {
-    // No step may run into a view half destroyed.
-    m_stepPacer.reset();
+    // No result may reach a view half destroyed, and the items, deleted by the base
+    // class, must find no request left to drop.
+    m_pool.reset();
+    m_requests.clear();
+    QListWidget::clear();
 }
 
 void ImageSelectionView::setFiles(const QStringList &names)
@@ -88,6 +99,7 @@ void ImageSelectionView::setFiles(const QStringList &names)
     // The items are made here rather than in a step: building them costs no decoding, and
     // the page reads the new content as soon as its selection handler returns.
     clear();
+    dropRequests();
     m_nextRow = 0;
     m_selectionBytes = 0;
     bool missing = false;
@@ -104,15 +116,17 @@ void ImageSelectionView::setFiles(const QStringList &names)
     }
     for (const QString &name : names)
         addItem(new ThumbnailItem(this, name));
-    // What is on screen is only known once the new items are laid out; the first step
-    // finds out, so that laying them out is not added to the selection's handling.
+    // What is on screen is only known once the new items are laid out; the first pass
+    // of the event loop finds out, so that laying them out is not added to the
+    // selection's handling.
     if (missing)
-        m_stepPacer->wake();
+        scheduleWork();
 }
 
 void ImageSelectionView::setDirectory(QDir &folder)
 {
     m_folder = &folder;
+    dropRequests();
     QMutexLocker locker(&m_stepMutex);
     m_thumbnailCache.clear();
     m_selectionBytes = 0;
@@ -142,6 +156,7 @@ void ImageSelectionView::renameThumbnails(const QStringList &oldNames, const QSt
 void ImageSelectionView::resetIcons()
 {
     clear(); // the items go, and with them every task
+    dropRequests();
     m_nextRow = 0;
     m_lastThumbnailBytes = 0;
     const int n = iconSizeSetting();
@@ -174,7 +189,7 @@ qint64 ImageSelectionView::cachedBytes() const
 
 bool ImageSelectionView::isIdle() const
 {
-    return !m_stepPacer->isBusy() && !nextTask();
+    return !m_workScheduled && m_pool->inFlight() == 0 && !nextTask();
 }
 
 QPixmap ImageSelectionView::cachedThumbnail(const QString &name) const
@@ -196,19 +211,50 @@ void ImageSelectionView::showEvent(QShowEvent *event)
     scheduleWork();
 }
 
-bool ImageSelectionView::doTaskWork()
-{
-    if (ThumbnailItem *item = nextTask())
-        makeThumbnail(item);
-    return nextTask() != nullptr; // when nothing is left, the steps rest until woken again
-}
-
 void ImageSelectionView::scheduleWork()
 {
-    // Whether anything new came on screen is for a step to find out: finding out here
-    // would lay out every item at each event of a scroll or a resize, before Qt would.
-    if (count() > 0)
-        m_stepPacer->wake();
+    // Whether anything new came on screen is found out once per pass of the event loop:
+    // finding out here would lay out every item at each event of a scroll or a resize,
+    // before Qt would.
+    if (m_workScheduled || count() == 0)
+        return;
+    m_workScheduled = true;
+    QMetaObject::invokeMethod(this, &ImageSelectionView::startWork, Qt::QueuedConnection);
+}
+
+void ImageSelectionView::startWork()
+{
+    m_workScheduled = false;
+    const int n = iconSizeSetting();
+    const int side = qMax(1, qRound(n * pixelRatio()));
+    while (m_pool->inFlight() < m_pool->capacity()) {
+        ThumbnailItem *item = nextTask();
+        if (!item)
+            break;
+        const quint64 ticket = ++m_nextTicket;
+        item->setTicket(ticket);
+        m_requests.insert(ticket, item);
+        m_pool->request(ticket, m_folder->absoluteFilePath(item->name()), QSize(side, side));
+    }
+}
+
+void ImageSelectionView::dropRequests()
+{
+    for (ThumbnailItem *item : std::as_const(m_requests))
+        item->setTicket(0);
+    m_requests.clear();
+    m_pool->cancelAll();
+}
+
+void ImageSelectionView::itemGone(ThumbnailItem *item)
+{
+    if (item->ticket() != 0)
+        m_requests.remove(item->ticket());
+}
+
+qreal ImageSelectionView::pixelRatio() const
+{
+    return qMax(qreal(1), devicePixelRatioF());
 }
 
 QIcon ImageSelectionView::iconFor(const QString &name)
@@ -230,7 +276,7 @@ ImageSelectionView::ThumbnailItem *ImageSelectionView::thumbnailItem(int row) co
 
 bool ImageSelectionView::needsThumbnail(const ThumbnailItem *item) const
 {
-    if (!item || item->failed())
+    if (!item || item->failed() || item->ticket() != 0)
         return false;
     QMutexLocker locker(&m_stepMutex);
     return !m_thumbnailCache.contains(item->name());
@@ -238,15 +284,16 @@ bool ImageSelectionView::needsThumbnail(const ThumbnailItem *item) const
 
 // The thumbnail to make next, or null when there is nothing to do now: an item on
 // screen first, then the next in selection order while the current items' thumbnails
-// still fit into the cache together (beyond that, each new one would push out another
-// that may be wanted sooner).
+// and those in the making still fit into the cache together (beyond that, each new one
+// would push out another that may be wanted sooner).
 ImageSelectionView::ThumbnailItem *ImageSelectionView::nextTask() const
 {
     // The next thumbnail will most likely be of the shape of the last one (one camera,
     // one shape); before the first, the worst case, a square, is assumed.
-    const int n = iconSizeSetting();
-    const qint64 expected = m_lastThumbnailBytes > 0 ? m_lastThumbnailBytes : qint64(n) * n * 4 + kEntryOverhead;
+    const qint64 side = qMax(1, qRound(iconSizeSetting() * pixelRatio()));
+    const qint64 expected = m_lastThumbnailBytes > 0 ? m_lastThumbnailBytes : side * side * 4 + kEntryOverhead;
     const qint64 budget = cacheBudget();
+    const qint64 making = expected * m_pool->inFlight();
 
     // What the screen shows comes first, unless the screen alone holds more thumbnails
     // than the cache: making more would only push out others on screen, without end.
@@ -256,6 +303,10 @@ ImageSelectionView::ThumbnailItem *ImageSelectionView::nextTask() const
         ThumbnailItem *item = thumbnailItem(row);
         if (!item || item->failed())
             continue;
+        if (item->ticket() != 0) {
+            screenBytes += expected;
+            continue;
+        }
         QMutexLocker locker(&m_stepMutex);
         if (const Thumbnail *thumbnail = m_thumbnailCache.object(item->name())) // keeps it recent
             screenBytes += thumbnail->bytes;
@@ -263,7 +314,7 @@ ImageSelectionView::ThumbnailItem *ImageSelectionView::nextTask() const
             missing = item;
     }
     if (missing)
-        return screenBytes + expected <= budget ? missing : nullptr;
+        return screenBytes + making + expected <= budget ? missing : nullptr;
 
     while (m_nextRow < count()) {
         ThumbnailItem *item = thumbnailItem(m_nextRow);
@@ -271,7 +322,7 @@ ImageSelectionView::ThumbnailItem *ImageSelectionView::nextTask() const
             ++m_nextRow;
             continue;
         }
-        return m_selectionBytes + expected <= budget ? item : nullptr;
+        return m_selectionBytes + making + expected <= budget ? item : nullptr;
     }
     return nullptr;
 }
@@ -308,31 +359,34 @@ QList<int> ImageSelectionView::rowsOnScreen() const
     return rows;
 }
 
-void ImageSelectionView::makeThumbnail(ThumbnailItem *target)
+void ImageSelectionView::placeThumbnail(quint64 ticket, const QImage &image)
 {
-    const int n = iconSizeSetting();
-    const Picture picture = readPicture(m_folder->absoluteFilePath(target->name()),
-                                        PictureRequest::fitInside(n));
-    if (picture.isNull()) {
-        // The placeholder stays; the next selection of the file tries again.
-        target->setFailed();
-        return;
+    ThumbnailItem *target = m_requests.take(ticket);
+    if (target) {
+        target->setTicket(0);
+        if (image.isNull()) {
+            // The placeholder stays; the next selection of the file tries again.
+            target->setFailed();
+        } else {
+            auto thumbnail = std::make_unique<Thumbnail>();
+            thumbnail->bytes = qint64(image.sizeInBytes()) + kEntryOverhead;
+            thumbnail->pixmap = QPixmap::fromImage(image);
+            thumbnail->pixmap.setDevicePixelRatio(pixelRatio());
+            thumbnail->icon = QIcon(thumbnail->pixmap);
+            const qint64 bytes = thumbnail->bytes;
+            m_lastThumbnailBytes = bytes;
+            {
+                QMutexLocker locker(&m_stepMutex);
+                if (m_thumbnailCache.insert(target->name(), thumbnail.release(), bytes))
+                    m_selectionBytes += bytes;
+            }
+            // A thumbnail is usually smaller than the square placeholder it replaces, and
+            // the view repaints only the item's new rectangle: clear the old one too.
+            viewport()->update(visualItemRect(target));
+            target->iconChanged();
+        }
     }
-    auto thumbnail = std::make_unique<Thumbnail>();
-    thumbnail->bytes = qint64(picture.image.sizeInBytes()) + kEntryOverhead;
-    thumbnail->pixmap = QPixmap::fromImage(picture.image);
-    thumbnail->icon = QIcon(thumbnail->pixmap);
-    const qint64 bytes = thumbnail->bytes;
-    m_lastThumbnailBytes = bytes;
-    {
-        QMutexLocker locker(&m_stepMutex);
-        if (m_thumbnailCache.insert(target->name(), thumbnail.release(), bytes))
-            m_selectionBytes += bytes;
-    }
-    // A thumbnail is usually smaller than the square placeholder it replaces, and the
-    // view repaints only the item's new rectangle: clear the old one too.
-    viewport()->update(visualItemRect(target));
-    target->iconChanged();
+    scheduleWork();
 }
 
 void ImageSelectionView::loadPlaceholders()

@@ -4,6 +4,7 @@
 #include "common/picturereader.h"
 
 #include <QCache>
+#include <QHash>
 #include <QIcon>
 #include <QListWidget>
 #include <QMutex>
@@ -13,7 +14,7 @@
 #include <memory>
 
 class QDir;
-class StepPacer;
+class ThumbnailPool;
 
 class ImageSelectionView : public QListWidget
 {
@@ -24,13 +25,15 @@ public:
     static constexpr qint64 kDefaultCacheBudget = 64LL * 1024 * 1024;
 
     explicit ImageSelectionView(QDir &folder, QWidget *parent = nullptr);
-    ~ImageSelectionView() override; // stops the step thread first
+    ~ImageSelectionView() override; // waits for the workers first
 
     // The new content, replacing the old: one item per name, placeholder or cached
-    // thumbnail at once. The missing thumbnails are made one per pass of the event loop:
-    // first those of items on screen, then the others in selection order for as long as
-    // they fit into the cache together; a thumbnail that left the cache is made again
-    // when its item comes on screen.
+    // thumbnail at once. The missing thumbnails are made on worker threads, as many at a
+    // time as there are workers: first those of items on screen, then the others in
+    // selection order for as long as they fit into the cache together (the ones in the
+    // making counted); a thumbnail that left the cache is made again when its item comes
+    // on screen. Thumbnails still in the making for items that are gone are dropped.
+    // Thumbnails are made at the icon size times the screen's device pixel ratio.
     void setFiles(const QStringList &names);
     void setDirectory(QDir &folder);                         // also empties the cache
     void renameThumbnails(const QStringList &oldNames, const QStringList &newNames);
@@ -41,8 +44,10 @@ public:
     qint64 cacheBudget() const;
     qint64 cachedBytes() const;
 
-    // No thumbnail left to make now and the step thread finished.
+    // No thumbnail left to make now and none in the making.
     bool isIdle() const;
+    // The workers, for tests and the benchmark (their shared cache, their results).
+    ThumbnailPool *pool() const { return m_pool.get(); }
     // The cached thumbnail of a file name, a null pixmap when there is none.
     QPixmap cachedThumbnail(const QString &name) const;
 
@@ -64,11 +69,14 @@ private:
     ThumbnailItem *nextTask() const;
     bool needsThumbnail(const ThumbnailItem *item) const;
     QList<int> rowsOnScreen() const;
-    // One step: the next thumbnail; true while more are due.
-    bool doTaskWork();
-    void makeThumbnail(ThumbnailItem *item);
+    // Hands the workers what is due, up to their capacity.
+    void startWork();
+    void placeThumbnail(quint64 ticket, const QImage &image);
+    void itemGone(ThumbnailItem *item);
+    void dropRequests();
     void scheduleWork();
     void loadPlaceholders();
+    qreal pixelRatio() const;
 
     QDir *m_folder;
     PlaceholderSet m_placeholders;
@@ -76,6 +84,9 @@ private:
     mutable int m_nextRow = 0;                  // where the walk in selection order stands
     qint64 m_selectionBytes = 0;                // cached thumbnails of the current items
     qint64 m_lastThumbnailBytes = 0;
-    std::unique_ptr<StepPacer> m_stepPacer;
+    QHash<quint64, ThumbnailItem *> m_requests; // in the making, by ticket
+    quint64 m_nextTicket = 0;
+    bool m_workScheduled = false;
+    std::unique_ptr<ThumbnailPool> m_pool;
     mutable QMutex m_stepMutex;
 };

@@ -3,8 +3,12 @@
 
 #include "commands/slideshowexecute.h"
 #include "common/screens.h"
+#include "core/camerainfo.h"
+#include "core/capturedate.h"
+#include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
+#include "core/settings.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
 #include "player/mediaplayer.h"
@@ -18,6 +22,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +94,13 @@ struct SlideshowSession::State
     QPointer<QWidget> mainWindow;
     std::unique_ptr<FullScreenWindow> window;
     QPointer<QObject> frontAfterShow; // while the main window has not been shown yet
+    // The information overlay's lines of the picture last asked about, read once for it.
+    QString informationPath;
+    QSize informationSize;
+    QStringList informationLines;
+    // The automatic advance: on while the user wants it, the timer armed for the file shown.
+    bool advancing = false;
+    std::unique_ptr<QTimer> advanceTimer;
     // Moves in progress: an element being shown may wait in an event loop of its own (a
     // message box), where the player's callback could otherwise delete it under its feet.
     int movesInProgress = 0;
@@ -117,6 +130,9 @@ void move(SlideshowSession::State *s, F f)
     ++s->movesInProgress;
     f();
     --s->movesInProgress;
+    // Every file, however it was reached, has its full time.
+    if (s->movesInProgress == 0 && s->advancing && s->running)
+        s->advanceTimer->start(readSlideshowAdvanceSeconds() * 1000);
 }
 
 } // namespace
@@ -125,6 +141,9 @@ SlideshowSession::SlideshowSession() : m_state(std::make_unique<State>())
 {
     Q_ASSERT(!currentSession);
     currentSession = this;
+    m_state->advanceTimer = std::make_unique<QTimer>();
+    m_state->advanceTimer->setSingleShot(true);
+    connect(m_state->advanceTimer.get(), &QTimer::timeout, this, [] { advanceAutomatically(); });
 }
 
 SlideshowSession::~SlideshowSession()
@@ -218,6 +237,69 @@ void showLastElement()
         move(s, [s] { s->navigation.last(); });
 }
 
+void skipFailedElement(const MediaElement *element)
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !element || s->navigation.current() != element)
+        return;
+    bool shown = false;
+    move(s, [&] { shown = s->navigation.skipFailedCurrent(); });
+    if (!shown)
+        stopSlideshow();
+}
+
+void startAutomaticAdvance()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::running()) {
+        s->advancing = true;
+        s->advanceTimer->start(readSlideshowAdvanceSeconds() * 1000);
+    }
+}
+
+void stopAutomaticAdvance()
+{
+    if (SlideshowSession::State *s = SlideshowAccess::state()) {
+        s->advancing = false;
+        s->advanceTimer->stop();
+    }
+}
+
+bool isAdvancingAutomatically()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    return s && s->advancing;
+}
+
+QTimer *automaticAdvanceTimer()
+{
+    SlideshowSession::State *s = SlideshowAccess::state();
+    return s ? s->advanceTimer.get() : nullptr;
+}
+
+void advanceAutomatically()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s || !s->advancing)
+        return;
+    // Looked at again shortly: a sound that plays has not ended yet, and a move under way
+    // (a message box of a command, say) must end first.
+    constexpr int recheckMs = 500;
+    if (s->movesInProgress > 0 || GetPlayStatus() == 1) {
+        s->advanceTimer->start(recheckMs);
+        return;
+    }
+    // A video's end moves on by itself (the player calls back), and that move arms the
+    // timer again.
+    if (qobject_cast<const VideoElement *>(s->navigation.current()))
+        return;
+    // No wrap-around: at the last file the advance has done its work.
+    if (s->navigation.currentIndex() >= s->navigation.count() - 1) {
+        stopAutomaticAdvance();
+        return;
+    }
+    showNextElement();
+}
+
 void stopSlideshow()
 {
     SlideshowSession::State *s = SlideshowAccess::running();
@@ -229,6 +311,7 @@ void stopSlideshow()
         QTimer::singleShot(50, currentSession, [] { stopSlideshow(); });
         return;
     }
+    stopAutomaticAdvance();
     s->running = false;
     const MediaElement *current = s->navigation.current();
     const bool hadCurrent = current != nullptr;
@@ -263,6 +346,30 @@ void runUserCommand(const QString &program, const QStringList &arguments)
     // must not leave the window on the screen.
     if (!SlideshowAccess::running() && s->window)
         s->window->hide();
+}
+
+QStringList currentPictureInformation()
+{
+    SlideshowSession::State *s = SlideshowAccess::running();
+    if (!s)
+        return {};
+    const auto *image = qobject_cast<const ImageElement *>(s->navigation.current());
+    if (!image)
+        return {};
+    const QString path = image->fileInfo();
+    const QSize size = image->pictureSize();
+    if (path != s->informationPath || size != s->informationSize) {
+        const ExifInfo exif = readExifInfo(path);
+        struct stat status;
+        const qint64 fileSize = ::stat(encodeFileName(path).constData(), &status) == 0 ? qint64(status.st_size) : -1;
+        std::optional<std::pair<double, double>> position;
+        if (exif.position)
+            position = std::make_pair(exif.position->latitude, exif.position->longitude);
+        s->informationLines = informationLines(exif.camera, size.width(), size.height(), fileSize, position);
+        s->informationPath = path;
+        s->informationSize = size;
+    }
+    return s->informationLines;
 }
 
 bool isSlideshowRunning()

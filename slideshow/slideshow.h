@@ -11,6 +11,7 @@
 
 class FullScreenWindow;
 class MediaElement;
+class QTimer;
 class QWidget;
 
 // Owns the slideshow's window and state. Make one after the QApplication and destroy it
@@ -54,12 +55,32 @@ void showPreviousElement();
 // one; on that file already, it is shown again.
 void showFirstElement();
 void showLastElement();
+// The element, current, found out after its activation that it cannot be shown: the
+// slideshow moves past it in the direction it was going, or ends when nothing else can be
+// shown. Nothing when the element is no longer current. Call it from the event loop, not
+// from inside the element's own work: the move may delete the element.
+void skipFailedElement(const MediaElement *element);
+// The automatic advance: the next file every readSlideshowAdvanceSeconds() seconds. A
+// video is left to end first (its end moves on), a sound that plays to end first; at the
+// last file the advance stops. Every move, however made, gives the new file its full time;
+// the slideshow's end stops the advance, and a new slideshow starts without.
+void startAutomaticAdvance();
+void stopAutomaticAdvance();
+bool isAdvancingAutomatically();
+// What the advance's timer does when it fires; the timer, single-shot, to look at.
+void advanceAutomatically();
+QTimer *automaticAdvanceTimer();
+
 // Deletes the elements, hides the window, enables the main window and tells the
 // workspace the file that was current. Playback the player still performs goes on.
 void stopSlideshow();
 // Runs a user-defined command on the picture shown; nothing unless the current file is a
 // picture.
 void runUserCommand(const QString &program, const QStringList &arguments);
+
+// The information overlay's lines for the picture shown (camera, settings, sizes, GPS
+// position); empty unless the current file is a picture.
+QStringList currentPictureInformation();
 
 bool isSlideshowRunning();
 // An element is being shown: a request from outside (the media player) must wait until it

@@ -6,6 +6,7 @@
 #include "core/batchrecovery.h"
 #include "core/filename.h"
 #include "core/folderlisting.h"
+#include "core/nameclash.h"
 #include "core/norename.h"
 #include "core/renamebatch.h"
 #include "core/renameplan.h"
@@ -85,16 +86,29 @@ FileOperations::FileOperations(const QDir &folder, ImageSelectionView *thumbnail
 bool FileOperations::renameFiles(const QStringList &oldNames, const QStringList &newNames,
                                  const QStringList &notes)
 {
-    const RenameBatch batch(m_folder.absolutePath(), oldNames, newNames);
-    if (const std::optional<NameClash> clash = batch.check()) {
+    RenamePlan plan;
+    plan.oldNames = oldNames;
+    plan.newNames = newNames;
+    return runPlan(plan, notes);
+}
+
+bool FileOperations::runPlan(const RenamePlan &plan, const QStringList &notes)
+{
+    const QString folderPath = m_folder.absolutePath();
+    // One listing serves the check and the preview's checks of what stays ticked.
+    const QStringList folderFiles = listFolderEntryNames(folderPath);
+    if (const std::optional<NameClash> clash = findNameClash(plan.oldNames, plan.newNames, folderFiles)) {
         showMessage(clash->message());
         return false;
     }
+    RenamePlan ticked;
     {
-        RenameFilesDialog preview(oldNames, newNames, nullptr, notes);
+        RenameFilesDialog preview(plan, folderFiles, notes);
         if (preview.exec() != QDialog::Accepted)
             return false;
+        ticked = preview.tickedPlan();
     }
+    const RenameBatch batch(folderPath, ticked.oldNames, ticked.newNames);
     // Whatever was renamed can be undone, also after a restart.
     const RenameBatchResult result = carryOut(batch);
     recordCompletedBatch(RenameBatch::completedPart(batch, result));
@@ -140,7 +154,7 @@ bool FileOperations::renameByPlan(const RenamePlan &plan)
         for (const QString &name : plan.oldNames)
             notes << (plan.fromFallback.contains(name) ? tr("(file date)") : QString());
     }
-    return renameFiles(plan.oldNames, plan.newNames, notes);
+    return runPlan(plan, notes);
 }
 
 void FileOperations::renameToDate(const QList<QStringList> &groups, DateReader reader,

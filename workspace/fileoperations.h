@@ -25,7 +25,8 @@ public:
 
     // The batch transaction: checks, previews ("Rename files"), renames in two phases and
     // reports files that did not get their new names. True when the user confirmed and
-    // the batch ran. notes, when given, follow the new names in the preview.
+    // the batch ran (with the rows left ticked in the preview). notes, when given, follow
+    // the new names in the preview.
     bool renameFiles(const QStringList &oldNames, const QStringList &newNames,
                      const QStringList &notes = {});
     // A planned batch through renameFiles, told of the names it left out first.
@@ -55,6 +56,8 @@ signals:
     void historyChanged();
 
 private:
+    // The check, the preview (where rows can be left out) and the ticked rows' batch.
+    bool runPlan(const RenamePlan &plan, const QStringList &notes);
     // Renames a checked and confirmed batch with its record, has the lists rebuilt, moves
     // the thumbnails along and reports failures.
     RenameBatchResult carryOut(const RenameBatch &batch);

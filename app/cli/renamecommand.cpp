@@ -578,6 +578,14 @@ int runRecover(const Options &options)
             JsonLine().add("result", QStringLiteral("nothing to recover")).add("exit", 0).print();
         return ExitDone;
     }
+    if (!plan.refusal.isEmpty()) {
+        // A record that names anything but a file of the folder is not followed either way.
+        writeError(QStringLiteral("the record of the interrupted batch in %1 can't be followed: %2; nothing was touched")
+                       .arg(options.folder, plan.refusal));
+        if (options.json)
+            JsonLine().add("result", QStringLiteral("record refused")).add("exit", int(ExitConflicts)).print();
+        return ExitConflicts;
+    }
     const bool finish = options.direction == RecoveryDirection::Finish;
     for (const RecoveryItem &item : plan.items) {
         const QString now = item.currentName();

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
 namespace {
 int renamesBeforeDeath = -1; // the renameat calls left to make, -1 for no limit
@@ -31,9 +32,11 @@ extern "C" int renameat(int oldFolder, const char *oldPath, int newFolder, const
 {
     using Renameat = int (*)(int, const char *, int, const char *);
     static const auto real = reinterpret_cast<Renameat>(::dlsym(RTLD_NEXT, "renameat"));
-    if (renamesBeforeDeath == 0)
+    // The batch's renames name files by their paths; the record's own are relative to
+    // the open record folder and do not count.
+    if (oldFolder == AT_FDCWD && renamesBeforeDeath == 0)
         std::raise(SIGKILL);
-    if (renamesBeforeDeath > 0)
+    if (oldFolder == AT_FDCWD && renamesBeforeDeath > 0)
         --renamesBeforeDeath;
     return real(oldFolder, oldPath, newFolder, newPath);
 }

@@ -12,11 +12,15 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +123,8 @@ private slots:
     void leftoversWithoutRecord();
     void hostileRecord_data();
     void hostileRecord();
+    void recordFolderIsPrivate();
+    void plantedRecordFiles();
 
 private:
     QString folderFor(const QString &fileSystem, std::unique_ptr<TempFolder> &local);
@@ -582,6 +588,98 @@ void tst_BatchRecovery::hostileRecord()
     QVERIFY(!plan.refusal.isEmpty());
     QVERIFY(plan.items.isEmpty());
     QVERIFY(readRunningBatch(photos)); // left alone
+}
+
+// The folder of the records is the user's alone: made 0700 (an open one is closed), and
+// neither followed when it is a link nor used when another user owns it.
+void tst_BatchRecovery::recordFolderIsPrivate()
+{
+    const auto restore = qScopeGuard([this] { setBatchJournalFolder(m_records.path()); });
+    const JournalBatch batch{QStringLiteral("/tmp/photos"), {{"a.jpg", "a.jpg.KestruneTmp", "b.jpg", true, 7, 3}}};
+    const auto modeOf = [](const QString &path) {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const QString fresh = m_records.filePath(QStringLiteral("state/kestrune/batches"));
+    setBatchJournalFolder(fresh);
+    QString reason;
+    QVERIFY2(writeRunningBatch(batch, &reason), qPrintable(reason));
+    QCOMPARE(modeOf(fresh), 0700);
+
+    const QString open = m_records.filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkpath(open));
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    setBatchJournalFolder(open);
+    QVERIFY2(writeRunningBatch(batch, &reason), qPrintable(reason));
+    QCOMPARE(modeOf(open), 0700);
+    QVERIFY(readRunningBatch(batch.folderPath));
+
+    // A link in place of the folder, to a folder that holds a record: nothing is read
+    // through it, and nothing is written there.
+    const QString linked = m_records.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(open, linked));
+    setBatchJournalFolder(linked);
+    QVERIFY(!readRunningBatch(batch.folderPath));
+    const QStringList before = QDir(open).entryList(QDir::Files);
+    QVERIFY(!writeRunningBatch(batch, &reason));
+    QVERIFY2(reason.contains(QLatin1String("symbolic link")), qPrintable(reason));
+    QCOMPARE(QDir(open).entryList(QDir::Files), before);
+
+    if (::geteuid() != 0)
+        QSKIP("a folder of another user needs root to make");
+    const QString foreign = m_records.filePath(QStringLiteral("foreign"));
+    QVERIFY(QDir().mkpath(foreign));
+    setBatchJournalFolder(foreign);
+    QVERIFY(writeRunningBatch(batch));
+    QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    QVERIFY(!readRunningBatch(batch.folderPath));
+    QVERIFY(!writeRunningBatch(batch, &reason));
+    QVERIFY2(reason.contains(QLatin1String("another user")), qPrintable(reason));
+}
+
+// Files planted in the record folder: a link where a record is written through is never
+// written into, a link or another user's file in place of the record is not read, and
+// what a cut-short write left is cleaned up the next time the folder's record is used.
+void tst_BatchRecovery::plantedRecordFiles()
+{
+    const JournalBatch batch{QStringLiteral("/tmp/photos"), {{"a.jpg", "a.jpg.KestruneTmp", "b.jpg", true, 7, 3}}};
+    QVERIFY(writeRunningBatch(batch));
+    const QStringList written = QDir(m_records.path()).entryList(QDir::Files | QDir::System);
+    QCOMPARE(written.size(), 1);
+    const QString record = m_records.filePath(written.first());
+    QVERIFY(record.endsWith(QLatin1String(".running")));
+
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    QVERIFY(writeFile(victim, "precious"));
+    const auto plant = [&] {
+        return QFile::link(victim, record + QStringLiteral(".new")) && writeFile(record + QStringLiteral(".new.1f2e"), "half");
+    };
+    for (const bool byWriting : {true, false}) {
+        QVERIFY(plant());
+        if (byWriting)
+            QVERIFY(writeRunningBatch(batch));
+        else
+            QVERIFY(readRunningBatch(batch.folderPath));
+        QCOMPARE(QDir(m_records.path()).entryList(QDir::Files | QDir::System), written);
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("precious"));
+    }
+
+    // A link to a record that would be read: not followed.
+    const QString real = elsewhere.filePath(QStringLiteral("record"));
+    QVERIFY(QFile::rename(record, real));
+    QVERIFY(QFile::link(real, record));
+    QVERIFY(!readRunningBatch(batch.folderPath));
+    QVERIFY(QFile::remove(record));
+    QVERIFY(QFile::copy(real, record));
+    QVERIFY(readRunningBatch(batch.folderPath));
+
+    if (::geteuid() != 0)
+        QSKIP("a record of another user needs root to make");
+    QCOMPARE(::chown(QFile::encodeName(record).constData(), 65534, 65534), 0);
+    QVERIFY(!readRunningBatch(batch.folderPath));
 }
 
 QTEST_GUILESS_MAIN(tst_BatchRecovery)

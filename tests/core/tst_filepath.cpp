@@ -2,7 +2,6 @@
 #include "core/filepath.h"
 #include "tests/support/tempfolder.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -94,10 +93,8 @@ void tst_FilePath::refusesWhatIsNoPlainFile()
     TempFolder folder;
     const QString fifo = folder.filePath(QStringLiteral("pipe.jpg"));
     QCOMPARE(::mkfifo(encodeFileName(fifo).constData(), 0600), 0);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(openForReadingFd(fifo), -1); // would block forever without O_NONBLOCK
-    QVERIFY(timer.elapsed() < 5000);
+    // Without O_NONBLOCK this would block for ever, and the test's time limit would end it.
+    QCOMPARE(openForReadingFd(fifo), -1);
     QCOMPARE(openForReadingFd(folder.path()), -1);
 }
 

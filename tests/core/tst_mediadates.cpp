@@ -1,11 +1,11 @@
 // Capture dates of raw and TIFF files, HEIF pictures and videos, found by their content.
+#include "core/avformatlibrary.h"
 #include "core/capturedate.h"
 #include "tests/support/exifwriter.h"
 #include "tests/support/localzone.h"
 #include "tests/support/mediawriter.h"
 #include "tests/support/tempfolder.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -89,6 +89,7 @@ private slots:
     void stillPictures_data();
     void stillPictures();
     void encodedHeic();
+    void cr3Position();
     void videos_data();
     void videos();
     void hostileFiles_data();
@@ -98,6 +99,7 @@ private slots:
     void clockTimeVideos();
     void cameraSamples_data();
     void cameraSamples();
+    void avformatLoadedOnDemand();
     void readerByName_data();
     void readerByName();
 
@@ -208,6 +210,28 @@ void tst_MediaDates::encodedHeic()
     QCOMPARE(readExifInfo(heic).orientation, 0);
 }
 
+// A CR3 keeps its GPS IFD in a block of its own, where its entries stand in IFD 0.
+void tst_MediaDates::cr3Position()
+{
+    Block ifd0;
+    ifd0.ifd0 = {integer(kOrientation, Short, 8)};
+    Block exif;
+    exif.ifd0 = {ascii(kDateTimeOriginal, z("2021:06:05 07:08:09"))};
+    Block gps;
+    gps.ifd0 = {ascii(kLatitudeRef, z("S")), coordinate(kLatitude, 33, 51, 545, 10), ascii(kLongitudeRef, z("W")),
+                coordinate(kLongitude, 151, 12, 0)};
+    TempFolder folder;
+    QVERIFY(folder.add(QStringLiteral("p.cr3"), {}, cr3File(tiff(ifd0), tiff(exif), false, tiff(gps))));
+    const ExifInfo info = readExifInfo(folder.filePath(QStringLiteral("p.cr3")));
+    QVERIFY(info.dateTimeOriginal);
+    QCOMPARE(dateText(*info.dateTimeOriginal), QStringLiteral("2021-06-05 07:08:09"));
+    QCOMPARE(info.orientation, 270);
+    QVERIFY(info.position);
+    QCOMPARE(QString::number(info.position->latitude, 'f', 6), QStringLiteral("-33.865139"));
+    QCOMPARE(QString::number(info.position->longitude, 'f', 6), QStringLiteral("-151.200000"));
+    QVERIFY(info.thumbnail.isEmpty());
+}
+
 void tst_MediaDates::videos_data()
 {
     QTest::addColumn<QString>("zone");
@@ -290,8 +314,9 @@ void tst_MediaDates::hostileFiles_data()
     QTest::newRow("tiff header only") << "p.cr2" << QByteArray("II*\0\x08\0\0\0", 8) << "-";
 }
 
-// Each gives no date (or what is left sound), at once, and nothing reads outside its buffer
-// (the sanitizers watch).
+// Each gives no date (or what is left sound), and nothing reads outside its buffer (the
+// sanitizers watch). A reader kept busy by a file shows in the fuzz target's limit on a
+// slow input and in the benchmark's hostile figures, not in a clock here.
 void tst_MediaDates::hostileFiles()
 {
     QFETCH(QString, name);
@@ -300,10 +325,7 @@ void tst_MediaDates::hostileFiles()
     const LocalZone utc("UTC");
     TempFolder folder;
     QVERIFY(folder.add(name, {}, file));
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(captureDateText(folder.filePath(name)), date);
-    QVERIFY2(timer.elapsed() < 2000, "a hostile file kept the reader busy");
 }
 
 void tst_MediaDates::mutatedHeifNeverCrashes()
@@ -398,6 +420,26 @@ void tst_MediaDates::cameraSamples()
     TempFolder folder;
     QVERIFY(folder.copyIn(QStringLiteral(KESTRUNE_SAMPLES_DIR "/media/") + name));
     QCOMPARE(captureDateText(folder.filePath(name)), date);
+}
+
+// libavformat is loaded by its versioned name when first needed; a missing library (or
+// one without a function) gives no functions at all, so no half-resolved set is ever called.
+void tst_MediaDates::avformatLoadedOnDemand()
+{
+    QCOMPARE(QByteArray(avformatSoname()), QByteArray("libavformat.so.") + QByteArray::number(LIBAVFORMAT_VERSION_MAJOR));
+    AvformatLibrary library;
+    QVERIFY(!loadAvformatLibrary("libavformat.so.0.not-installed", avutilSoname(), library));
+    QVERIFY(!loadAvformatLibrary(avformatSoname(), "libavutil.so.0.not-installed", library));
+    // libavutil lacks libavformat's functions.
+    QVERIFY(!loadAvformatLibrary(avutilSoname(), avutilSoname(), library));
+    QVERIFY(!library.openInput && !library.dictGet && !library.logSetLevel);
+    QVERIFY(loadAvformatLibrary(avformatSoname(), avutilSoname(), library));
+    QVERIFY(library.logSetLevel && library.findInputFormat && library.malloc && library.free && library.freep
+            && library.dictSet && library.dictGet && library.dictFree && library.ioAllocContext
+            && library.ioContextFree && library.allocContext && library.openInput && library.closeInput);
+    QVERIFY(library.findInputFormat("mov"));
+    QVERIFY(avformatLibrary());
+    QCOMPARE(avformatLibrary(), avformatLibrary());
 }
 
 void tst_MediaDates::readerByName_data()

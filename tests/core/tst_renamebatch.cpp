@@ -79,6 +79,8 @@ private slots:
     void clashMessage();
     void clashes_data();
     void clashes();
+    void clashesWhereCaseFolds_data();
+    void clashesWhereCaseFolds();
     void noReplace_data();
     void noReplace();
     void executeOnDisk_data();
@@ -188,6 +190,49 @@ void tst_RenameBatch::clashes()
             got << found->leftoverName;
         QCOMPARE(got, clash);
     }
+}
+
+void tst_RenameBatch::clashesWhereCaseFolds_data()
+{
+    QTest::addColumn<bool>("foldsCase");
+    QTest::addColumn<L>("oldNames");
+    QTest::addColumn<L>("newNames");
+    QTest::addColumn<L>("folder");
+    QTest::addColumn<QString>("clash"); // the new name of the clash, or empty
+    QTest::addColumn<QString>("reason");
+
+    const L ab{"a.jpg", "b.jpg"};
+    QTest::newRow("two new names in other letters") << true << ab << L{"N.jpg", "n.jpg"} << ab << "n.jpg" << "";
+    QTest::newRow("two new names in other letters, case kept") << false << ab << L{"N.jpg", "n.jpg"} << ab << "" << "";
+    QTest::newRow("a file outside in other letters") << true << L{"b.jpg"} << L{"A.JPG"} << ab << "A.JPG" << "";
+    QTest::newRow("non-ASCII letters") << true << L{"a.jpg"} << L{"\u00c4.jpg"} << L{"a.jpg", "\u00e4.jpg"}
+                                       << "\u00c4.jpg" << "";
+    QTest::newRow("own letter case") << true << L{"k.JPG"} << L{"k.jpg"} << L{"k.JPG"} << "" << "";
+    QTest::newRow("swap in other letters") << true << L{"a.JPG", "b.JPG"} << L{"b.jpg", "a.jpg"}
+                                           << L{"a.JPG", "b.JPG"} << "" << "";
+    QTest::newRow("temporary name in other letters")
+        << true << ab << L{"B.JPG.kestrunetmp", "c.jpg"} << ab << "B.JPG.kestrunetmp" << "";
+    const QString windows = QStringLiteral("the name ends in a dot or a space, which this file system takes but "
+                                           "Windows can't open");
+    QTest::newRow("ends in a dot") << true << L{"a.jpg"} << L{"a."} << ab << "a." << windows;
+    QTest::newRow("ends in a space") << true << L{"a.jpg"} << L{"a.jpg "} << ab << "a.jpg " << windows;
+    QTest::newRow("ends in a dot, case kept") << false << L{"a.jpg"} << L{"a."} << ab << "" << "";
+}
+
+// Where the file system folds letter case (exFAT), "N.jpg" and "n.jpg" are one name: a
+// batch that plans both used to pass the check and stop half-way.
+void tst_RenameBatch::clashesWhereCaseFolds()
+{
+    QFETCH(bool, foldsCase);
+    QFETCH(L, oldNames);
+    QFETCH(L, newNames);
+    QFETCH(L, folder);
+    QFETCH(QString, clash);
+    QFETCH(QString, reason);
+    const std::optional<NameClash> found = findNameClash(oldNames, newNames, folder, foldsCase);
+    QCOMPARE(found ? found->newName : QString(), clash);
+    if (found)
+        QCOMPARE(found->reason, reason);
 }
 
 void tst_RenameBatch::noReplace_data()

@@ -80,6 +80,15 @@ extern "C" int unlink(const char *path)
     return real(path);
 }
 
+extern "C" int unlinkat(int folder, const char *path, int flags)
+{
+    using Unlinkat = int (*)(int, const char *, int);
+    static const auto real = reinterpret_cast<Unlinkat>(::dlsym(RTLD_NEXT, "unlinkat"));
+    if (watchingDisk)
+        diskEvents << QStringLiteral("unlink ") + QString::fromLocal8Bit(path);
+    return real(folder, path, flags);
+}
+
 namespace {
 
 bool run(const QString &program, const QStringList &arguments)
@@ -102,6 +111,8 @@ private slots:
     void intruderInTheWindow();
     void exfatBatch_data();
     void exfatBatch();
+    void caseFoldingFound_data();
+    void caseFoldingFound();
     void refusedNames_data();
     void refusedNames();
     void longNames();
@@ -184,6 +195,42 @@ void tst_RenameFileSystems::exfatBatch()
     const bool refused = QByteArray(QTest::currentDataTag()) == "another file's name in other letters";
     QVERIFY2(result.succeeded() != refused, qPrintable(result.summary()));
     QCOMPARE(folderSnapshot(folder), after);
+}
+
+void tst_RenameFileSystems::caseFoldingFound_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QStringList>("files"); // what the folder holds; without letters the probe decides
+    QTest::newRow("exFAT") << "exfat" << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("exFAT, no letters") << "exfat" << QStringList{"1", "2"};
+    QTest::newRow("local") << "local" << QStringList{"a.jpg", "b.jpg"};
+    QTest::newRow("local, no letters") << "local" << QStringList{"1", "2"};
+}
+
+// Whether names are compared case-insensitively is found out on the folder itself. On
+// exFAT a batch giving two files "N.jpg" and "n.jpg" is refused before any rename, as is a
+// name ending in a dot; elsewhere both pass.
+void tst_RenameFileSystems::caseFoldingFound()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QStringList, files);
+    const bool exfat = fileSystem == QLatin1String("exfat");
+    if (exfat && !m_exfat->isMounted())
+        QSKIP(qPrintable(QStringLiteral("no exFAT file system: ") + m_exfat->reason()));
+    TempFolder local;
+    const QString folder = exfat ? m_exfat->path() + QStringLiteral("/case-")
+                                       + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')
+                                 : local.path();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(fillWithOwnNames(folder, files));
+    const QStringList before = folderSnapshot(folder);
+    QCOMPARE(foldsLetterCase(folder, listFolderEntryNames(folder)), exfat);
+    QCOMPARE(folderSnapshot(folder), before); // the probe leaves nothing behind
+
+    const std::optional<NameClash> twice = RenameBatch(folder, files, {"N.jpg", "n.jpg"}).check();
+    QCOMPARE(twice.has_value(), exfat);
+    const std::optional<NameClash> dot = RenameBatch(folder, {files.first()}, {"x."}).check();
+    QCOMPARE(dot.has_value(), exfat);
 }
 
 void tst_RenameFileSystems::refusedNames_data()

@@ -63,6 +63,16 @@ QStringList skippedNames(const RenamePlan &plan)
     return names;
 }
 
+// "S<ss>_..." was taken at 13:05:<ss> on 29 November 2014.
+bool secondDate(const QString &path, DateFields &date)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!name.startsWith(u'S'))
+        return false;
+    date = DateFields{2014, 11, 29, 13, 5, name.mid(1, 2).toInt()};
+    return true;
+}
+
 } // namespace
 
 class tst_RenamePlan : public QObject
@@ -92,6 +102,8 @@ private slots:
     void renameToDateLargeSelection();
     void dateSuffix_data();
     void dateSuffix();
+    void ticked_data();
+    void ticked();
     void longRunsStayDistinctAndInOrder();
     void append_data();
     void append();
@@ -596,6 +608,74 @@ void tst_RenamePlan::convert()
     QCOMPARE(plan.oldNames, oldNames);
     QCOMPARE(plan.newNames, newNames);
     QCOMPARE(skippedNames(plan), skipped);
+}
+
+void tst_RenamePlan::ticked_data()
+{
+    QTest::addColumn<QString>("edit");           // "date" (groups ":"-joined) or "append"
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<QList<bool>>("tickedGroups"); // per group, given at its head's row
+    QTest::addColumn<QStringList>("runs");       // "old>new" of every row that runs
+
+    using B = QList<bool>;
+    using L = QStringList;
+    QTest::newRow("all ticked, as planned")
+        << "date" << L{"S07_1.JPG", "S07_2.JPG"} << B{true, true}
+        << L{"S07_1.JPG>2014.11.29-13.05.07a.jpg", "S07_2.JPG>2014.11.29-13.05.07b.jpg"};
+    QTest::newRow("middle of three unticked: lettered again")
+        << "date" << L{"S07_1.JPG", "S07_2.JPG", "S07_3.JPG"} << B{true, false, true}
+        << L{"S07_1.JPG>2014.11.29-13.05.07a.jpg", "S07_3.JPG>2014.11.29-13.05.07b.jpg"};
+    QTest::newRow("one left of its date: no letter")
+        << "date" << L{"S07_1.JPG", "S07_2.JPG"} << B{false, true} << L{"S07_2.JPG>2014.11.29-13.05.07.jpg"};
+    QTest::newRow("unticked head takes its group")
+        << "date" << L{"S07_1.JPG:S07_1.wav", "S07_2.JPG:S07_2.wav"} << B{false, true}
+        << L{"S07_2.JPG>2014.11.29-13.05.07.jpg", "S07_2.wav>2014.11.29-13.05.07.wav"};
+    QTest::newRow("ticked head keeps its group, letter dropped")
+        << "date" << L{"S07_1.JPG:S07_1.wav", "S07_2.JPG"} << B{true, false}
+        << L{"S07_1.JPG>2014.11.29-13.05.07.jpg", "S07_1.wav>2014.11.29-13.05.07.wav"};
+    QTest::newRow("a group's own numbering stays")
+        << "date" << L{"S07_1.JPG:s07_1.jpg", "S07_2.JPG"} << B{true, false}
+        << L{"S07_1.JPG>2014.11.29-13.05.07.jpg", "s07_1.jpg>2014.11.29-13.05.07-2.jpg"};
+    QTest::newRow("other dates untouched")
+        << "date" << L{"S07_1.JPG", "S08_1.JPG", "S07_2.JPG", "S08_2.JPG"} << B{true, true, false, true}
+        << L{"S07_1.JPG>2014.11.29-13.05.07.jpg", "S08_1.JPG>2014.11.29-13.05.08a.jpg",
+             "S08_2.JPG>2014.11.29-13.05.08b.jpg"};
+    QTest::newRow("none ticked") << "date" << L{"S07_1.JPG", "S07_2.JPG"} << B{false, false} << L{};
+    QTest::newRow("independent names: the rest as planned")
+        << "append" << L{"a.jpg", "b.jpg", "c.jpg"} << B{true, false, true}
+        << L{"a.jpg>a-x.jpg", "c.jpg>c-x.jpg"};
+}
+
+// A preview's unticked rows leave the batch; what stays is named as if planned alone.
+void tst_RenamePlan::ticked()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, groups);
+    QFETCH(QList<bool>, tickedGroups);
+    QFETCH(QStringList, runs);
+    QList<QStringList> split;
+    for (const QString &group : groups)
+        split << group.split(u':');
+    const RenamePlan plan = edit == QLatin1String("date")
+        ? planRenameToDate(folderPath, split, secondDate, builtIn)
+        : planAppend(groups, QStringLiteral("-x"));
+    QVERIFY(plan.isValid());
+    // Every member row says the opposite of its head: only the head's tick counts.
+    QList<bool> ticked;
+    for (qsizetype g = 0; g < split.size(); ++g) {
+        ticked << tickedGroups.at(g);
+        for (qsizetype member = 1; member < split.at(g).size(); ++member)
+            ticked << !tickedGroups.at(g);
+    }
+    QCOMPARE(ticked.size(), plan.oldNames.size());
+    const RenamePlan part = planTicked(plan, ticked);
+    QStringList got;
+    for (qsizetype i = 0; i < part.oldNames.size(); ++i)
+        got << part.oldNames.at(i) + u'>' + part.newNames.at(i);
+    QCOMPARE(got, runs);
+    // Ticking everything again gives the plan back.
+    const RenamePlan whole = planTicked(part, {});
+    QCOMPARE(whole.newNames, part.newNames);
 }
 
 QTEST_GUILESS_MAIN(tst_RenamePlan)

@@ -101,6 +101,8 @@ private slots:
     void imageSizes();
     void boundedImageSizes_data();
     void boundedImageSizes();
+    void advanceSeconds_data();
+    void advanceSeconds();
 
     void selectedIndex();
     void addAndEditPatterns();
@@ -212,6 +214,31 @@ void tst_Settings::imageSizes()
 
     settingsStore().setValue(key, "abc");
     QCOMPARE(size.read(), 0);
+}
+
+void tst_Settings::advanceSeconds_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: no key
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("absent") << QVariant() << 5;
+    QTest::newRow("chosen") << QVariant(12) << 12;
+    QTest::newRow("as text in the file") << QVariant("30") << 30;
+    QTest::newRow("hand-edited 0") << QVariant(0) << 1;
+    QTest::newRow("hand-edited huge") << QVariant(1000000) << 3600;
+    QTest::newRow("not a number") << QVariant("soon") << 5;
+}
+
+void tst_Settings::advanceSeconds()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, seconds);
+    if (stored.isValid())
+        settingsStore().setValue(QStringLiteral("slideshow/advanceSeconds"), stored);
+    roundTripThroughFile();
+    QCOMPARE(readSlideshowAdvanceSeconds(), seconds);
+    writeSlideshowAdvanceSeconds(7);
+    QCOMPARE(settingsStore().allKeys(), QStringList{"slideshow/advanceSeconds"});
+    QCOMPARE(readSlideshowAdvanceSeconds(), 7);
 }
 
 void tst_Settings::boundedImageSizes_data()

@@ -9,7 +9,8 @@
 namespace {
 
 // Files are letters: "f" cannot be shown, "a" is an audio file whose companion is the
-// next file, "n" gets no element at all; anything else shows.
+// next file, "n" gets no element at all; anything else shows ("l" until it is found to
+// fail after its activation, which a test tells the navigation with "x").
 struct Log
 {
     QStringList events;
@@ -75,7 +76,7 @@ void tst_SlideshowNavigation::moves_data()
 {
     QTest::addColumn<QString>("files");
     QTest::addColumn<int>("start");
-    QTest::addColumn<QString>("keys");       // n next, p previous, h first, e last
+    QTest::addColumn<QString>("keys");       // n next, p previous, h first, e last, x the current one failed
     QTest::addColumn<bool>("started");
     QTest::addColumn<QStringList>("shown");  // every activation, in order
     QTest::addColumn<int>("index");          // where the slideshow ends up
@@ -97,6 +98,18 @@ void tst_SlideshowNavigation::moves_data()
     QTest::newRow("audio moves on to its picture") << "xax" << 0 << "n" << true
                                                    << L{"show 0", "show 1", "show 2"} << 2;
     QTest::newRow("audio at the start") << "ax" << 0 << "" << true << L{"show 0", "show 1"} << 1;
+    QTest::newRow("failed after showing: on in the direction of travel") << "xlx" << 0 << "nx" << true
+                                                                        << L{"show 0", "show 1", "show 2"} << 2;
+    QTest::newRow("failed after showing, travelling back") << "xlx" << 2 << "px" << true
+                                                           << L{"show 2", "show 1", "show 0"} << 0;
+    QTest::newRow("failed after the start: onwards") << "lfx" << 0 << "x" << true
+                                                     << L{"show 0", "show 1", "show 2"} << 2;
+    QTest::newRow("failed at the end: the nearest the other way") << "xfl" << 0 << "nx" << true
+                                                                   << L{"show 0", "show 1", "show 2", "show 1", "show 0"}
+                                                                   << 0;
+    QTest::newRow("a failed file is not tried again") << "xlx" << 0 << "nxp" << true
+                                                      << L{"show 0", "show 1", "show 2", "show 0"} << 0;
+    QTest::newRow("nothing else to show") << "lf" << 0 << "x" << true << L{"show 0", "show 1", "nothing"} << 0;
     QTest::newRow("audio reached backwards stays") << "axx" << 2 << "pp" << true
                                                    << L{"show 2", "show 1", "show 0"} << 0;
     QTest::newRow("first") << "xxxx" << 2 << "h" << true << L{"show 2", "show 0"} << 0;
@@ -137,8 +150,10 @@ void tst_SlideshowNavigation::moves()
                 navigation.previous();
             else if (key == u'h')
                 navigation.first();
-            else
+            else if (key == u'e')
                 navigation.last();
+            else if (!navigation.skipFailedCurrent())
+                log.events << QStringLiteral("nothing");
         }
         QCOMPARE(log.events, shown);
         QCOMPARE(navigation.currentIndex(), index);

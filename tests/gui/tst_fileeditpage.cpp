@@ -214,6 +214,8 @@ private slots:
     void renameOnButtonPress();
     void renameFilesBatch_data();
     void renameFilesBatch();
+    void renameTickedRowsOnly_data();
+    void renameTickedRowsOnly();
     void renameConflict();
     void dateNotFound_data();
     void dateNotFound();
@@ -885,6 +887,97 @@ void tst_FileEditPage::renameFilesBatch()
     QStringList listed = texts(f.unrenamed());
     listed.sort();
     QCOMPARE(listed, after);
+}
+
+void tst_FileEditPage::renameTickedRowsOnly_data()
+{
+    using L = QStringList;
+    QTest::addColumn<L>("untick"); // old names of the rows unticked in the preview, in turn
+    QTest::addColumn<L>("preview"); // the lines then
+    QTest::addColumn<bool>("okEnabled");
+    QTest::addColumn<L>("after");  // the folder after Ok (or after Cancel when disabled)
+
+    const QString keeps = QStringLiteral("  (keeps its name)");
+    QTest::newRow("all ticked")
+        << L{}
+        << L{"IMG_1.JPG -> 2014.11.29-13.05.07a.jpg", "IMG_1.WAV -> 2014.11.29-13.05.07a.wav",
+             "IMG_2.JPG -> 2014.11.29-13.05.07b.jpg", "IMG_3.JPG -> 2014.11.29-13.05.07c.jpg",
+             "IMG_4.JPG -> 2014.11.29-13.05.08.jpg", "IMG_5.JPG -> 2014.11.29-13.05.09.jpg"}
+        << true
+        << L{"2014.11.29-13.05.07a.jpg", "2014.11.29-13.05.07a.wav", "2014.11.29-13.05.07b.jpg",
+             "2014.11.29-13.05.07c.jpg", "2014.11.29-13.05.08.jpg", "2014.11.29-13.05.09.jpg"};
+    QTest::newRow("a group head and a single file unticked")
+        << L{"IMG_1.JPG", "IMG_4.JPG"}
+        << L{"IMG_1.JPG" + keeps, "IMG_1.WAV" + keeps, "IMG_2.JPG -> 2014.11.29-13.05.07a.jpg",
+             "IMG_3.JPG -> 2014.11.29-13.05.07b.jpg", "IMG_4.JPG" + keeps,
+             "IMG_5.JPG -> 2014.11.29-13.05.09.jpg"}
+        << true
+        << L{"2014.11.29-13.05.07a.jpg", "2014.11.29-13.05.07b.jpg", "2014.11.29-13.05.09.jpg",
+             "IMG_1.JPG", "IMG_1.WAV", "IMG_4.JPG"};
+    // A companion's box follows its head and cannot be unticked alone.
+    QTest::newRow("companion alone stays ticked")
+        << L{"IMG_1.WAV", "IMG_2.JPG", "IMG_3.JPG"}
+        << L{"IMG_1.JPG -> 2014.11.29-13.05.07.jpg", "IMG_1.WAV -> 2014.11.29-13.05.07.wav",
+             "IMG_2.JPG" + keeps, "IMG_3.JPG" + keeps, "IMG_4.JPG -> 2014.11.29-13.05.08.jpg",
+             "IMG_5.JPG -> 2014.11.29-13.05.09.jpg"}
+        << true
+        << L{"2014.11.29-13.05.07.jpg", "2014.11.29-13.05.07.wav", "2014.11.29-13.05.08.jpg",
+             "2014.11.29-13.05.09.jpg", "IMG_2.JPG", "IMG_3.JPG"};
+    QTest::newRow("none ticked")
+        << L{"IMG_1.JPG", "IMG_2.JPG", "IMG_3.JPG", "IMG_4.JPG", "IMG_5.JPG"}
+        << L{"IMG_1.JPG" + keeps, "IMG_1.WAV" + keeps, "IMG_2.JPG" + keeps, "IMG_3.JPG" + keeps,
+             "IMG_4.JPG" + keeps, "IMG_5.JPG" + keeps}
+        << false << L{"IMG_1.JPG", "IMG_1.WAV", "IMG_2.JPG", "IMG_3.JPG", "IMG_4.JPG", "IMG_5.JPG"};
+}
+
+// Rows unticked in the preview keep their names; the rest are lettered as if planned alone.
+void tst_FileEditPage::renameTickedRowsOnly()
+{
+    QFETCH(QStringList, untick);
+    QFETCH(QStringList, preview);
+    QFETCH(bool, okEnabled);
+    QFETCH(QStringList, after);
+    TempFolder folder;
+    for (const auto &[name, date] : {std::pair{"IMG_1.JPG", "2014-11-29 13:05:07"}, {"IMG_1.WAV", "2014-11-30 09:00:00"},
+                                     {"IMG_2.JPG", "2014-11-29 13:05:07"}, {"IMG_3.JPG", "2014-11-29 13:05:07"},
+                                     {"IMG_4.JPG", "2014-11-29 13:05:08"}, {"IMG_5.JPG", "2014-11-29 13:05:09"}})
+        QVERIFY(folder.add(QLatin1String(name), at(QLatin1String(date)), name));
+    PageFixture f(folder.path());
+    f.setGrouping(1);
+    selectAll(f.unrenamed());
+
+    QStringList shown;
+    bool okWasEnabled = false;
+    const DialogRun run = runWithDialogs([&] { f.byFileDate.trigger(); }, {[&](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("previewList"));
+        for (const QString &name : untick) {
+            // The user's way: the row made current, its box toggled with the space bar.
+            const QList<QListWidgetItem *> rows = list->findItems(name + QLatin1Char(' '), Qt::MatchStartsWith);
+            QCOMPARE(rows.size(), 1);
+            list->setCurrentItem(rows.first());
+            QTest::keyClick(list, Qt::Key_Space);
+        }
+        shown = texts(list);
+        // Every box shows whether its row runs: a companion's follows its head's.
+        for (int row = 0; row < list->count(); ++row) {
+            if ((list->item(row)->checkState() == Qt::Checked) == shown.at(row).endsWith(QLatin1String("(keeps its name)")))
+                shown[row] += QStringLiteral(" <box wrong>");
+        }
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+        okWasEnabled = ok->isEnabled();
+        clickButton(dialog, okWasEnabled ? "okButton" : "cancelButton");
+    }});
+    QCOMPARE(run.answered(), 1);
+    QCOMPARE(run.unexpected(), QStringList());
+    QCOMPARE(shown, preview);
+    QCOMPARE(okWasEnabled, okEnabled);
+    QCOMPARE(folder.names(), after);
+    // The right files got the new names.
+    for (const QString &line : preview) {
+        const QStringList pair = line.split(QStringLiteral(" -> "));
+        if (pair.size() == 2)
+            QCOMPARE(folder.contents(pair.at(1)), pair.at(0).toUtf8());
+    }
 }
 
 void tst_FileEditPage::renameConflict()

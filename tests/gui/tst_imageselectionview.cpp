@@ -1,8 +1,8 @@
-// The thumbnail list: placeholders, thumbnails made one per step, the cache, its bound and
-// its renames.
+// The thumbnail list: placeholders, thumbnails made on the workers and placed on the GUI
+// thread, the cache, its bound and its renames.
 #include "slideshow/imageselectionview.h"
 
-#include "common/steppacer.h"
+#include "common/thumbnailpool.h"
 #include "core/appdir.h"
 #include "core/filepath.h"
 #include "core/settings.h"
@@ -12,8 +12,10 @@
 #include "tests/support/testsettings.h"
 
 #include <QScopeGuard>
+#include <QThread>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -47,22 +49,6 @@ QImage iconImage(const QListWidgetItem *item)
     const QList<QSize> sizes = icon.availableSizes();
     return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
 }
-
-// Counts the queued calls the view's step pacer receives; every step reaches it as one.
-class QueuedCallCounter : public QObject
-{
-public:
-    explicit QueuedCallCounter(QObject *watched) { watched->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-};
 
 // Calls back after every new icon of an item, once the current step has returned.
 template<typename F>
@@ -102,7 +88,7 @@ private slots:
     void initTestCase();
     void init();
 
-    void placeholdersFirstThenThumbnailsInOrder();
+    void placeholdersFirstThenEveryThumbnailOnce();
     void reselectionComesFromCache();
     void newContentDropsOldTasks_data();
     void newContentDropsOldTasks();
@@ -134,20 +120,22 @@ void tst_ImageSelectionView::init()
     clearSettings();
 }
 
-void tst_ImageSelectionView::placeholdersFirstThenThumbnailsInOrder()
+// Every item's thumbnail is placed once, by the GUI thread, whichever worker made it and
+// in whatever order the workers finish.
+void tst_ImageSelectionView::placeholdersFirstThenEveryThumbnailOnce()
 {
     PhotoFolder photos(5);
     ImageSelectionView view(photos.dir);
-    QueuedCallCounter calls(view.findChild<StepPacer *>());
     QList<int> changedRows;
-    QList<int> callsAtChange;
+    bool offGuiThread = false;
     connect(view.model(), &QAbstractItemModel::dataChanged, this,
             [&](const QModelIndex &topLeft, const QModelIndex &, const QList<int> &roles) {
-                if (roles.contains(Qt::DecorationRole)) {
+                offGuiThread |= QThread::currentThread() != view.thread();
+                if (roles.contains(Qt::DecorationRole))
                     changedRows.append(topLeft.row());
-                    callsAtChange.append(calls.count);
-                }
             });
+    connect(view.pool(), &ThumbnailPool::thumbnailReady, this,
+            [&] { offGuiThread |= QThread::currentThread() != view.thread(); });
 
     view.setFiles(photos.names);
     QCOMPARE(view.count(), 5);
@@ -157,9 +145,9 @@ void tst_ImageSelectionView::placeholdersFirstThenThumbnailsInOrder()
     }
 
     QTRY_VERIFY(view.isIdle());
+    QVERIFY(!offGuiThread);
+    std::sort(changedRows.begin(), changedRows.end());
     QCOMPARE(changedRows, (QList<int>{0, 1, 2, 3, 4}));
-    for (int i = 1; i < 5; ++i)
-        QVERIFY2(callsAtChange.at(i) > callsAtChange.at(i - 1), "two thumbnails in one step");
     for (int row = 0; row < 5; ++row) {
         const QRgb shown = centreOf(iconImage(view.item(row)));
         QVERIFY2(isNear(shown, photoColours.at(row)), colourText(shown));
@@ -207,23 +195,23 @@ void tst_ImageSelectionView::newContentDropsOldTasks()
     QFETCH(bool, firstStaysCached);
     PhotoFolder photos(5);
     ImageSelectionView view(photos.dir);
-    QObject context;
-    bool interrupted = false;
-    afterEachIcon(view, &context, [&] {
-        if (interrupted)
-            return;
-        interrupted = true;
-        const QStringList other{QStringLiteral("sound.mp3")};
-        switch (interruption) {
-        case Interruption::SetFiles: view.setFiles(other); break;
-        case Interruption::ClearThenSetFiles: view.clear(); view.setFiles(other); break;
-        case Interruption::ClearOnly: view.clear(); break;
-        case Interruption::ResetIcons: view.resetIcons(); break;
-        }
-    });
+    view.setFiles({photos.names.first()});
+    QTRY_VERIFY(view.isIdle());
 
+    // The view's own queued call hands the work out; the workers' results are queued to
+    // the pool and wait until the event loop runs, so the change below finds them all
+    // still in the making, however fast the workers are.
     view.setFiles(photos.names);
-    QTRY_VERIFY(interrupted && view.isIdle());
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    QVERIFY(view.pool()->inFlight() > 0);
+    const QStringList other{QStringLiteral("sound.mp3")};
+    switch (interruption) {
+    case Interruption::SetFiles: view.setFiles(other); break;
+    case Interruption::ClearThenSetFiles: view.clear(); view.setFiles(other); break;
+    case Interruption::ClearOnly: view.clear(); break;
+    case Interruption::ResetIcons: view.resetIcons(); break;
+    }
+    QTRY_VERIFY(view.isIdle());
     QCOMPARE(view.count(), items);
     QCOMPARE(!view.cachedThumbnail(photos.names.first()).isNull(), firstStaysCached);
     for (int i = 1; i < 5; ++i)
@@ -381,35 +369,41 @@ void tst_ImageSelectionView::resetIcons()
 void tst_ImageSelectionView::destroyedWhileWorking_data()
 {
     QTest::addColumn<int>("thumbnailsMade");
-    QTest::newRow("before the first step") << 0;
-    QTest::newRow("between thumbnails") << 2;
+    QTest::newRow("before any work began") << 0;
+    QTest::newRow("after the first thumbnail") << 1;
 }
 
-// What this catches is a crash: a step thread destroyed while it runs aborts the process,
-// and a step reaching a destroyed view is a use after free.
+// What this catches is a crash: a worker's result reaching a destroyed view is a use
+// after free, and workers left running into a destroyed pool abort the process.
 void tst_ImageSelectionView::destroyedWhileWorking()
 {
     QFETCH(int, thumbnailsMade);
     PhotoFolder photos(5);
     auto view = std::make_unique<ImageSelectionView>(photos.dir);
     QObject context;
-    int made = 0;
-    bool wasIdle = true;
+    int placed = 0;  // icons placed, counted as they change
+    int atEnd = -1;  // icons placed when the view went
+    connect(view->model(), &QAbstractItemModel::dataChanged, &context,
+            [&](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.contains(Qt::DecorationRole))
+                    ++placed;
+            });
     afterEachIcon(*view, &context, [&] {
-        if (++made == thumbnailsMade) {
-            wasIdle = view->isIdle();
+        if (view && placed >= thumbnailsMade) {
+            atEnd = placed;
             view.reset();
         }
     });
     view->setFiles(photos.names);
     if (thumbnailsMade == 0) {
-        wasIdle = view->isIdle();
+        QVERIFY(!view->isIdle());
+        atEnd = placed;
         view.reset();
     }
     QTRY_VERIFY(!view);
-    QVERIFY(!wasIdle);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(made, thumbnailsMade);
+    QCOMPARE(placed, atEnd);
+    QVERIFY(atEnd >= thumbnailsMade);
 }
 
 void tst_ImageSelectionView::largePhotoGetsThumbnail()

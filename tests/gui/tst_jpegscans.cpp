@@ -62,6 +62,13 @@ void tst_JpegScans::counted()
     QCOMPARE(jpegScanCount(fd), scans);
     QCOMPARE(::lseek(fd, 0, SEEK_CUR), off_t(0)); // the reader that follows starts at the beginning
     ::close(fd);
+
+    // The same JPEG inside a larger file (a raw's preview), counted as a file of its own.
+    QVERIFY(writeFile(folder.filePath("inside.raw"), QByteArray(100, '\xFF') + bytes + QByteArray::fromHex("ffdaffda")));
+    const int inside = ::open(QFile::encodeName(folder.filePath("inside.raw")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(inside >= 0);
+    QCOMPARE(jpegScanCount(inside, 100, quint64(bytes.size())), scans);
+    ::close(inside);
 }
 
 QTEST_MAIN(tst_JpegScans)

@@ -3,6 +3,7 @@
 #include "common/picturereader.h"
 
 #include "tests/support/exifwriter.h"
+#include "tests/support/rawfixtures.h"
 #include "tests/support/tempfolder.h"
 #include "tests/support/testpictures.h"
 
@@ -14,9 +15,11 @@
 
 #include <libheif/heif.h>
 
+#include <thread>
+#include <vector>
+
 using namespace TestPictures;
-using ExifWriter::RawEntry;
-using ExifWriter::RawIfd;
+using namespace RawFixtures;
 using Failure = Picture::Failure;
 
 namespace {
@@ -57,157 +60,6 @@ QPoint leftHalfAfter(int degrees, const QSize &upright)
     return {upright.width() - 1 - p.x(), upright.height() - 1 - p.y()};
 }
 
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, 0);
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray be16(quint16 value)
-{
-    QByteArray bytes(2, 0);
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray box(const char *type, const QByteArray &payload)
-{
-    return be32(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
-}
-
-// A TIFF-based raw as cameras lay them out: IFD 0 with the orientation and either the
-// preview itself or a SubIFD naming it, IFD 1 with a small thumbnail when there is one,
-// then the JPEGs. A preview may be claimed longer than it is, as in a cut file.
-struct TiffRaw
-{
-    bool inSubIfd = false;
-    bool bigEndian = false;
-    quint16 orientation = 1;
-    QByteArray preview;
-    QByteArray thumbnail;
-    qint64 claimedExtra = 0; // added to the preview's stored length
-    bool ifdLoop = false;    // IFD 1's next-IFD field names IFD 0 again
-
-    QByteArray bytes() const
-    {
-        const quint32 ifd0 = 8, ifd1 = 100, subIfd = 200, thumbnailAt = 512;
-        const quint32 previewAt = thumbnailAt + quint32(thumbnail.size());
-        const quint32 shortValue = bigEndian ? quint32(orientation) << 16 : orientation;
-        const RawEntry previewAtEntry{ExifWriter::kThumbnailOffset, ExifWriter::Long, 1, previewAt};
-        const RawEntry previewLength{ExifWriter::kThumbnailLength, ExifWriter::Long, 1,
-                                     quint32(preview.size() + claimedExtra)};
-        QList<RawIfd> ifds;
-        RawIfd first{ifd0, {RawEntry{ExifWriter::kOrientation, ExifWriter::Short, 1, shortValue}}, 0};
-        if (inSubIfd) {
-            first.entries.append(RawEntry{0x014A, ExifWriter::Long, 1, subIfd});
-            ifds.append(RawIfd{subIfd, {previewAtEntry, previewLength}, 0});
-        } else {
-            first.entries << previewAtEntry << previewLength;
-        }
-        if (!thumbnail.isEmpty()) {
-            first.next = ifd1;
-            ifds.append(RawIfd{ifd1,
-                               {RawEntry{ExifWriter::kThumbnailOffset, ExifWriter::Long, 1, thumbnailAt},
-                                RawEntry{ExifWriter::kThumbnailLength, ExifWriter::Long, 1, quint32(thumbnail.size())}},
-                               ifdLoop ? ifd0 : 0});
-        }
-        ifds.prepend(first);
-        QByteArray out = ExifWriter::rawTiff(previewAt + quint32(preview.size()), ifds, ifd0, bigEndian);
-        out.replace(thumbnailAt, thumbnail.size(), thumbnail);
-        out.replace(previewAt, preview.size(), preview);
-        return out;
-    }
-};
-
-// A RAF: its header names one camera JPEG, which carries the orientation and the
-// thumbnail in its own EXIF block.
-QByteArray rafWith(const QByteArray &jpeg)
-{
-    QByteArray out = QByteArray("FUJIFILMCCD-RAW 0201FF129502").leftJustified(84, '\0');
-    const quint32 at = 160;
-    out += be32(at) + be32(quint32(jpeg.size()));
-    return out.leftJustified(at, '\0') + jpeg;
-}
-
-// A CR3: the orientation in CMT1 and the THMB picture inside moov's Canon box, the PRVW
-// picture in a box of its own after moov.
-QByteArray cr3With(quint16 orientation, const QByteArray &preview, const QSize &previewSize,
-                   const QByteArray &thumbnail, const QSize &thumbnailSize)
-{
-    const QByteArray uuidMeta = QByteArray::fromHex("85c0b687820f11e08111f4ce462b6a48");
-    const QByteArray uuidPreview = QByteArray::fromHex("eaf42b5e1c984b88b9fbb7dc406e4d16");
-    ExifWriter::Block ifd0;
-    ifd0.ifd0 = {ExifWriter::integer(ExifWriter::kOrientation, ExifWriter::Short, orientation)};
-    const QByteArray thmb = box("THMB", be32(0) + be16(quint16(thumbnailSize.width())) + be16(quint16(thumbnailSize.height()))
-                                            + be32(quint32(thumbnail.size())) + be16(1) + be16(0) + thumbnail);
-    const QByteArray moov = box("moov", box("uuid", uuidMeta + box("CMT1", ExifWriter::tiff(ifd0)) + thmb));
-    const QByteArray prvw = box("PRVW", be32(0) + be16(1) + be16(quint16(previewSize.width()))
-                                            + be16(quint16(previewSize.height())) + be16(1) + be32(quint32(preview.size()))
-                                            + preview);
-    return box("ftyp", QByteArray("crx ") + be32(1) + "crx isom") + moov
-           + box("uuid", uuidPreview + QByteArray(8, '\0') + prvw) + box("mdat", QByteArray(64, '\0'));
-}
-
-heif_error writeToArray(heif_context *, const void *data, size_t size, void *target)
-{
-    static_cast<QByteArray *>(target)->append(static_cast<const char *>(data), qsizetype(size));
-    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
-}
-
-// A HEIC of the picture as stored, with the file's own transform for the orientation, and
-// an EXIF block with exifOrientation when that is not 0. Empty when libheif has no encoder.
-QByteArray encodeHeic(const QImage &source, heif_orientation orientation, quint16 exifOrientation = 0)
-{
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    QByteArray out;
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    heif_image *image = nullptr;
-    heif_image_handle *handle = nullptr;
-    heif_encoding_options *options = heif_encoding_options_alloc();
-    heif_writer writer{1, writeToArray};
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
-        && heif_encoder_set_lossy_quality(encoder, 90).code == heif_error_Ok
-        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code
-               == heif_error_Ok
-        && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code == heif_error_Ok) {
-        int stride = 0;
-        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; y < rgb.height(); ++y)
-            memcpy(pixels + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-        options->image_orientation = orientation;
-        if (heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok) {
-            if (exifOrientation != 0) {
-                const QByteArray exif = ExifWriter::tiff(ExifWriter::photoBlock({}, exifOrientation));
-                heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size()));
-            }
-            if (heif_context_write(context, &writer, &out).code != heif_error_Ok)
-                out.clear();
-        }
-    }
-    if (handle)
-        heif_image_handle_release(handle);
-    if (image)
-        heif_image_release(image);
-    if (encoder)
-        heif_encoder_release(encoder);
-    heif_encoding_options_free(options);
-    heif_context_free(context);
-    return out;
-}
-
-// Replaces the first ispe box's width and height.
-QByteArray withClaimedSize(QByteArray heic, quint32 width, quint32 height)
-{
-    const qsizetype at = heic.indexOf("ispe");
-    if (at < 0)
-        return {};
-    qToBigEndian(width, heic.data() + at + 8);
-    qToBigEndian(height, heic.data() + at + 12);
-    return heic;
-}
-
 } // namespace
 
 class tst_PictureDecoders : public QObject
@@ -218,11 +70,14 @@ private slots:
     void heicFromCamera();
     void heifTransforms_data();
     void heifTransforms();
+    void deepHeif();
     void damagedHeif_data();
     void damagedHeif();
     void rawPreviews_data();
     void rawPreviews();
+    void hostilePreview();
     void rawSamples();
+    void severalThreadsAtOnce();
 };
 
 // A real HEIC as heif-enc makes one from a camera photo, with a thumbnail picture as
@@ -314,6 +169,38 @@ void tst_PictureDecoders::heifTransforms()
     }
 }
 
+// Phones write 10 bits a sample: the picture comes out in 8 with its colours.
+void tst_PictureDecoders::deepHeif()
+{
+    QImage source(128, 64, QImage::Format_RGB32);
+    source.fill(QColor(200, 120, 40));
+    QPainter(&source).fillRect(0, 0, 64, 64, QColor(30, 60, 150));
+    const QByteArray heic = encodeHeic(source, heif_orientation_normal, 0, 10);
+    if (heic.isEmpty())
+        QSKIP("libheif has no 10-bit HEVC encoder here");
+    {
+        heif_context *context = heif_context_alloc();
+        heif_image_handle *handle = nullptr;
+        int bits = 0;
+        if (heif_context_read_from_memory_without_copy(context, heic.constData(), size_t(heic.size()), nullptr).code == heif_error_Ok
+            && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+            bits = heif_image_handle_get_luma_bits_per_pixel(handle);
+            heif_image_handle_release(handle);
+        }
+        heif_context_free(context);
+        QCOMPARE(bits, 10);
+    }
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("deep.heic"));
+    QVERIFY(writeFile(path, heic));
+    const Picture picture = readPicture(path, PictureRequest::full());
+    QCOMPARE(picture.failure, Failure::None);
+    const QImage image = picture.image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(128, 64));
+    QVERIFY2(isNear(image.pixel(100, 32), QColor(200, 120, 40), 16), colourText(image.pixel(100, 32)));
+    QVERIFY2(isNear(image.pixel(20, 32), QColor(30, 60, 150), 16), colourText(image.pixel(20, 32)));
+}
+
 void tst_PictureDecoders::damagedHeif_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -365,6 +252,9 @@ void tst_PictureDecoders::rawPreviews_data()
 
     QTest::newRow("NEF-like, preview in a SubIFD, turned")
         << TiffRaw{true, false, 6, preview, thumbnail}.bytes() << "DSC_0001.NEF" << 90 << tall << true;
+    TiffRaw nikon{true, false, 1, preview, thumbnail};
+    nikon.thumbnailInMakerNote = true;
+    QTest::newRow("NEF, thumbnail in the maker note's preview IFD") << nikon.bytes() << "DSC_0003.NEF" << 0 << wide << true;
     QTest::newRow("preview in IFD 0")
         << TiffRaw{false, false, 1, preview, {}}.bytes() << "IMG_0001.CR2" << 0 << wide << false;
     QTest::newRow("big-endian, 270")
@@ -424,6 +314,18 @@ void tst_PictureDecoders::rawPreviews()
     QCOMPARE(screen.fromEmbeddedThumbnail, false);
 }
 
+// A preview of thousands of scans would cost a pass over the picture for each: it is
+// refused as a JPEG file of its own is, before it is decoded.
+void tst_PictureDecoders::hostilePreview()
+{
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("DSC_0001.NEF"));
+    QVERIFY(writeFile(path, TiffRaw{true, false, 1, scanBomb(progressiveJpeg(gradient(640, 480)), 2000), {}}.bytes()));
+    const Picture picture = readPicture(path, PictureRequest::cover(QSize(320, 240)));
+    QVERIFY(picture.isNull());
+    QCOMPARE(picture.failure, Failure::CannotDecode);
+}
+
 // The real camera files, as they are: the Sony raw cut short keeps only the thumbnail of its
 // IFD 1 (the preview IFD 0 names lies beyond its end), turned by the raw's orientation (6); the Canon CR3's PRVW and THMB hold
 // placeholder text instead of JPEGs, so it has nothing to show, and says so.
@@ -447,6 +349,39 @@ void tst_PictureDecoders::rawSamples()
     const Picture canon = readPicture(cr3, PictureRequest::fitInside(75));
     QVERIFY(canon.isNull());
     QCOMPARE(canon.failure, Failure::CannotDecode);
+}
+
+// The thumbnail list reads on every core: HEIF pictures and raw previews read at once on
+// several threads come out as they do one at a time (libheif set up once, nothing shared).
+void tst_PictureDecoders::severalThreadsAtOnce()
+{
+    TempFolder folder;
+    const QByteArray heic = encodeHeic(marked(128, 64, previewColour), heif_orientation_rotate_90_cw);
+    if (heic.isEmpty())
+        QSKIP("libheif has no HEVC encoder here");
+    const QStringList paths{folder.filePath(QStringLiteral("a.heic")), folder.filePath(QStringLiteral("b.nef"))};
+    QVERIFY(writeFile(paths[0], heic));
+    QVERIFY(writeFile(paths[1], TiffRaw{true, false, 6, encoded(marked(600, 400, previewColour)),
+                                        encoded(marked(150, 100, thumbnailColour))}.bytes()));
+    constexpr int threads = 8;
+    constexpr int rounds = 6;
+    std::vector<QImage> results(threads * rounds);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r)
+                results[size_t(t * rounds + r)] = readPicture(paths[(t + r) % 2], PictureRequest::fitInside(75)).image;
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const QImage expected[2] = {readPicture(paths[0], PictureRequest::fitInside(75)).image,
+                                readPicture(paths[1], PictureRequest::fitInside(75)).image};
+    QVERIFY(!expected[0].isNull() && !expected[1].isNull());
+    for (int t = 0; t < threads; ++t) {
+        for (int r = 0; r < rounds; ++r)
+            QCOMPARE(results[size_t(t * rounds + r)], expected[(t + r) % 2]);
+    }
 }
 
 QTEST_MAIN(tst_PictureDecoders)

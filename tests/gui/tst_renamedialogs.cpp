@@ -135,6 +135,8 @@ private slots:
     void changePatternRunEnds();
     void changePatternHelpMenu();
 
+    void previewTicks_data();
+    void previewTicks();
     void previewLongLine_data();
     void previewLongLine();
 };
@@ -640,6 +642,51 @@ void tst_RenameDialogs::previewLongLine()
     const int needed = list->fontMetrics().horizontalAdvance(longLine);
     QTRY_VERIFY(list->horizontalScrollBar()->maximum() + list->viewport()->width() > needed);
     QVERIFY(list->visualItemRect(list->item(longRow)).width() > needed);
+}
+
+void tst_RenameDialogs::previewTicks_data()
+{
+    using L = QStringList;
+    QTest::addColumn<QList<int>>("untick"); // rows, in turn
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("okEnabled");
+    QTest::addColumn<L>("ticked"); // the batch that would run, "old>new"
+
+    QTest::newRow("all ticked") << QList<int>{} << "3 of 3 files will be renamed." << true
+                                << L{"a.jpg>b.jpg", "b.jpg>a.jpg", "c.jpg>d.jpg"};
+    // b.jpg keeps its name, which a.jpg was to take.
+    QTest::newRow("half a swap unticked")
+        << QList<int>{1} << "Rename conflict: can't rename \"a.jpg\" to \"b.jpg\"" << false
+        << L{"a.jpg>b.jpg", "c.jpg>d.jpg"};
+    QTest::newRow("the whole swap unticked") << QList<int>{1, 0} << "1 of 3 files will be renamed." << true
+                                             << L{"c.jpg>d.jpg"};
+    QTest::newRow("ticked again") << QList<int>{1, 1} << "3 of 3 files will be renamed." << true
+                                  << L{"a.jpg>b.jpg", "b.jpg>a.jpg", "c.jpg>d.jpg"};
+    QTest::newRow("none ticked") << QList<int>{0, 1, 2} << "0 of 3 files will be renamed." << false << L{};
+}
+
+// What stays ticked is checked again against the files that keep their names.
+void tst_RenameDialogs::previewTicks()
+{
+    QFETCH(QList<int>, untick);
+    QFETCH(QString, state);
+    QFETCH(bool, okEnabled);
+    QFETCH(QStringList, ticked);
+    RenamePlan plan;
+    plan.oldNames = QStringList{"a.jpg", "b.jpg", "c.jpg"};
+    plan.newNames = QStringList{"b.jpg", "a.jpg", "d.jpg"};
+    RenameFilesDialog dialog(plan, QStringList{"a.jpg", "b.jpg", "c.jpg"});
+    auto *list = child<QListWidget>(&dialog, "previewList");
+    for (const int row : untick) {
+        QListWidgetItem *item = list->item(row);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+    QCOMPARE(child<QLabel>(&dialog, "stateLabel")->text(), state);
+    QCOMPARE(child<QPushButton>(&dialog, "okButton")->isEnabled(), okEnabled);
+    QStringList got;
+    for (qsizetype i = 0; i < dialog.tickedPlan().oldNames.size(); ++i)
+        got << dialog.tickedPlan().oldNames.at(i) + u'>' + dialog.tickedPlan().newNames.at(i);
+    QCOMPARE(got, ticked);
 }
 
 QTEST_MAIN(tst_RenameDialogs)

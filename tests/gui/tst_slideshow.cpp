@@ -4,6 +4,8 @@
 #include "slideshow/slideshow.h"
 
 #include "commands/slideshowexecute.h"
+#include "core/settings.h"
+#include "core/camerainfo.h"
 #include "core/filepath.h"
 #include "player/mediaplayer.h"
 #include "slideshow/fullscreenwindow.h"
@@ -40,8 +42,9 @@ int recordRun(const QString &program, const QStringList &arguments)
     return 0;
 }
 
-// Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture, ".wav" a
-// 30 s sound, anything else a few bytes.
+// Files by name: ".jpg" (any letter case) a picture (640 x 480, mid blue), "bad.jpg" no picture,
+// "late.jpg" a picture whose header reads and whose scans are refused, ".wav" a 30 s sound,
+// anything else a few bytes.
 void addFiles(const TempFolder &folder, const QStringList &names)
 {
     static const QByteArray picture = [] {
@@ -53,6 +56,8 @@ void addFiles(const TempFolder &folder, const QStringList &names)
         QByteArray content = "x";
         if (name.startsWith(QLatin1String("bad")))
             content = "no picture";
+        else if (name.startsWith(QLatin1String("late")))
+            content = scanBomb(progressiveJpeg(QImage(640, 480, QImage::Format_RGB32)), 200);
         else if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             content = picture;
         else if (name.endsWith(QLatin1String(".wav")))
@@ -169,12 +174,16 @@ private slots:
     void soundShowsWindow();
     void moves_data();
     void moves();
+    void failingAfterItsHeader_data();
+    void failingAfterItsHeader();
     void overlay();
+    void informationOverlay();
     void description();
     void keys_data();
     void keys();
     void contextMenu();
     void closeEndsSlideshow();
+    void automaticAdvance();
     void escapeWithSound_data();
     void escapeWithSound();
     void playerCallback_data();
@@ -327,6 +336,36 @@ void tst_Slideshow::moves()
     QCOMPARE(seen, current);
 }
 
+void tst_Slideshow::failingAfterItsHeader_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current"); // empty: the slideshow ended
+    // Started on it, it is activated on its header alone: its failure comes after.
+    QTest::newRow("onwards") << QStringList{"a.jpg", "late.jpg", "c.jpg"} << "c.jpg";
+    QTest::newRow("at the end: back to the one before") << QStringList{"a.jpg", "late.jpg"} << "a.jpg";
+    QTest::newRow("nothing else: the slideshow ends") << QStringList{"late.jpg"} << "";
+}
+
+// Activated, then found not to decode: the slideshow does not stay on a black screen.
+void tst_Slideshow::failingAfterItsHeader()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, current);
+    TempFolder folder;
+    addFiles(folder, files);
+    startSlideshow(folder.path(), QStringLiteral("late.jpg"), 0, &m_mainWindow);
+    QVERIFY(isSlideshowRunning());
+    QCOMPARE(currentName(), QStringLiteral("late.jpg"));
+    if (current.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!isSlideshowRunning(), 20000);
+        QVERIFY(!slideshowWindow()->isVisible());
+        QVERIFY(m_mainWindow.isEnabled());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), current, 20000);
+    QVERIFY(currentShown());
+}
+
 // The date at a sixth of the height, the description at five sixths, the file name at
 // seven eighths instead, each in white over black copies, on the offscreen screen.
 void tst_Slideshow::overlay()
@@ -374,6 +413,47 @@ void tst_Slideshow::overlay()
                  .first, 0);
     press(Qt::Key_D);
     press(Qt::Key_F);
+}
+
+// Shift+I shows what the camera and the file tell, top right, and follows the pictures.
+void tst_Slideshow::informationOverlay()
+{
+    using namespace ExifWriter;
+    TempFolder folder;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 160));
+    Block block = photoBlock({});
+    block.ifd0 = {ascii(0x010F, z("Canon")), ascii(0x0110, z("Canon EOS M50"))};
+    block.exif = {rationals(0x829A, {1, 250}), rationals(0x829D, {28, 10}), integer(0x8827, Short, 400),
+                  rationals(0x920A, {35, 1})};
+    block.gps = {ascii(kLatitudeRef, z("N")), coordinate(kLatitude, 47, 37, 3762, 100), ascii(kLongitudeRef, z("W")),
+                 coordinate(kLongitude, 122, 20, 1440, 100)};
+    const QByteArray camera = withExif(encoded(picture, "JPEG", 90), block);
+    QVERIFY(writeFile(folder.filePath("a.jpg"), camera));
+    addFiles(folder, {"b.jpg"});
+    const qint64 plainSize = QFileInfo(folder.filePath("b.jpg")).size();
+    startSlideshow(folder.path(), {}, 0, &m_mainWindow);
+    QVERIFY(currentShown());
+    const int W = surface()->width();
+    const int H = surface()->height();
+    const QRect topRight(W / 2, 0, W / 2, 2 * H / 3); // above the description
+    QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
+
+    press(Qt::Key_I, Qt::ShiftModifier);
+    QVERIFY(surface()->showsInformation());
+    QCOMPARE(surface()->information(),
+             (QStringList{"Canon EOS M50", "1/250 s  f/2.8  ISO 400  35 mm", "640 \u00d7 480",
+                          fileSizeText(camera.size()), "47.62712\u00b0 N, 122.33733\u00b0 W"}));
+    const QPair<int, int> drawn = whiteAndBlack(surface()->grab().toImage(), topRight);
+    QVERIFY(drawn.first > 20 && drawn.second > 20);
+    QCOMPARE(surface()->description(), QString()); // I alone would have reset it; Shift+I did not
+
+    press(Qt::Key_PageDown); // a picture without EXIF data: what the file tells
+    QVERIFY(currentShown());
+    QCOMPARE(surface()->information(), (QStringList{"640 \u00d7 480", fileSizeText(plainSize)}));
+    press(Qt::Key_I, Qt::ShiftModifier);
+    QVERIFY(!surface()->showsInformation());
+    QCOMPARE(whiteAndBlack(surface()->grab().toImage(), topRight).first, 0);
 }
 
 // Only what differs from the previous picture's words is shown, and I hides it.
@@ -476,8 +556,11 @@ void tst_Slideshow::contextMenu()
     QVERIFY(currentShown());
     const QString zoomIn = QKeySequence(QKeySequence::ZoomIn).toString(QKeySequence::NativeText);
     const QString zoomOut = QKeySequence(QKeySequence::ZoomOut).toString(QKeySequence::NativeText);
-    const QStringList withPicture{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
-                                  "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI", "-",
+    const QStringList navigation{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd",
+                                 "Automatic advance every 5 s\tS", "Automatic advance interval"};
+    const QStringList withPicture = navigation + QStringList{"-",
+                                  "Toggle display date\tD", "Toggle display file name\tF", "Reset display info\tI",
+                                  "Toggle display information\tShift+I", "-",
                                   "Zoom in\t" + zoomIn, "Zoom out\t" + zoomOut, "Zoom fit width\tCtrl+W",
                                   "Zoom fit height\tCtrl+H", "-", "Edit\tCtrl+E", "-", "Stop slideshow\tEsc"};
     QCOMPARE(menuEntries(), withPicture);
@@ -486,10 +569,10 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
     const bool date = surface()->showsDate();
-    menuEntries(4); // Toggle display date
+    menuEntries(6); // Toggle display date
     QCOMPARE(surface()->showsDate(), !date);
-    menuEntries(4);
-    menuEntries(11); // the command
+    menuEntries(6);
+    menuEntries(14); // the command
     QCOMPARE(runs.size(), 1);
     menuEntries(2); // First
     QCOMPARE(currentName(), QStringLiteral("a.jpg"));
@@ -498,11 +581,77 @@ void tst_Slideshow::contextMenu()
     QCOMPARE(currentName(), QStringLiteral("b.jpg"));
     QVERIFY(currentShown());
 
+    menuEntries(4); // Automatic advance
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(menuEntries().contains(QStringLiteral("Stop automatic advance\tS")));
+    menuEntries(4);
+    QVERIFY(!isAdvancingAutomatically());
+
     surface()->clearPicture();
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
-                                         "Stop slideshow\tEsc"}));
-    menuEntries(4); // Stop
+    QCOMPARE(menuEntries(), (navigation + QStringList{"-", "Stop slideshow\tEsc"}));
+    menuEntries(6); // Stop
     QVERIFY(!isSlideshowRunning());
+}
+
+// S moves on every few seconds, driven here by the timer's own action: a playing sound
+// and a video hold it, the last file ends it, and any move by hand stops it.
+void tst_Slideshow::automaticAdvance()
+{
+    setPlayerOutputsForTesting(QStringLiteral("null"), QStringLiteral("null"));
+    MediaPlayerSession player;
+    TempFolder folder;
+    addFiles(folder, {"a.jpg", "b.jpg", "c.wav", "d.mp4", "e.jpg"});
+    startSlideshow(folder.path(), QStringLiteral("a.jpg"), 0, &m_mainWindow);
+    QVERIFY(currentShown());
+    QTimer *timer = automaticAdvanceTimer();
+    QVERIFY(!isAdvancingAutomatically());
+    QVERIFY(!timer->isActive());
+
+    press(Qt::Key_S);
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    advanceAutomatically();
+    QCOMPARE(currentName(), QStringLiteral("b.jpg"));
+    QVERIFY(timer->isActive()); // the new file has its time
+
+    advanceAutomatically();
+    QCOMPARE(currentName(), QStringLiteral("c.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 1, 20000);
+    advanceAutomatically(); // the sound plays: it is looked at again shortly
+    QCOMPARE(currentName(), QStringLiteral("c.wav"));
+    QVERIFY(timer->isActive());
+    // Paused, it holds the slideshow no longer, as when it has ended. The video after it
+    // cannot be played and ends at once; its end moves on and arms the timer.
+    press(Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(GetPlayStatus(), 2, 20000);
+    advanceAutomatically();
+    QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("e.jpg"), 20000);
+    QVERIFY(isAdvancingAutomatically());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    advanceAutomatically(); // the last file: no wrap-around
+    QCOMPARE(currentName(), QStringLiteral("e.jpg"));
+    QVERIFY(!isAdvancingAutomatically());
+    QVERIFY(!timer->isActive());
+
+    // Any move by hand stops it; the interval is the setting's.
+    writeSlideshowAdvanceSeconds(12);
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+        press(Qt::Key_S);
+        QCOMPARE(timer->interval(), 12000);
+        press(key);
+        QVERIFY2(!isAdvancingAutomatically(), qPrintable(QKeySequence(key).toString()));
+        QVERIFY(!timer->isActive());
+    }
+    press(Qt::Key_S);
+    press(Qt::Key_S); // S again stops it too
+    QVERIFY(!isAdvancingAutomatically());
+    press(Qt::Key_S);
+    press(Qt::Key_Escape);
+    QVERIFY(!timer->isActive());
+    startSlideshow(folder.path(), QStringLiteral("a.jpg"), 0, &m_mainWindow);
+    QVERIFY(!isAdvancingAutomatically()); // a new slideshow starts without
 }
 
 void tst_Slideshow::closeEndsSlideshow()
@@ -628,7 +777,8 @@ void tst_Slideshow::viewerBeforeBuiltInDisplay()
     QCOMPARE(runs, QStringList{"/bin/viewer " + folder.filePath("a.jpg") + " <ImgWidth>"});
     QVERIFY(slideshowWindow()->isVisible());
     QVERIFY(!surface()->hasPicture());
-    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd", "-",
+    QCOMPARE(menuEntries(), (QStringList{"Next\tPage down", "Previous\tPage up", "First\tHome", "Last\tEnd",
+                                         "Automatic advance every 5 s\tS", "Automatic advance interval", "-",
                                          "Stop slideshow\tEsc"}));
     press(Qt::Key_PageDown);
     QCOMPARE(runs.size(), 2);

@@ -50,8 +50,9 @@ inline QByteArray sonyRaw(bool bigEndian, quint32 size = 400000)
 
 // A Canon CR3 as the cameras lay it out, without a picture: ftyp, then moov holding
 // Canon's uuid box (CMT1 with IFD 0, CMT2 with the EXIF IFD as a block of its own) and
-// a movie header, then mdat. otherUuid puts a box of another uuid first.
-inline QByteArray cr3File(const QByteArray &cmt1, const QByteArray &cmt2, bool otherUuid = false)
+// a movie header, then mdat. otherUuid puts a box of another uuid first; cmt4, when given,
+// is the GPS IFD's block.
+inline QByteArray cr3File(const QByteArray &cmt1, const QByteArray &cmt2, bool otherUuid = false, const QByteArray &cmt4 = {})
 {
     const QByteArray canon("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
     QByteArray inside = box("CNCV", "CanonCR3_001/00.09.00/00.00.00");
@@ -59,6 +60,8 @@ inline QByteArray cr3File(const QByteArray &cmt1, const QByteArray &cmt2, bool o
         inside += box("CMT1", cmt1);
     if (!cmt2.isEmpty())
         inside += box("CMT2", cmt2);
+    if (!cmt4.isEmpty())
+        inside += box("CMT4", cmt4);
     // The movie header's creation time: 2030-01-01, another clock than the camera's.
     const QByteArray mvhd = fullBox("mvhd", 0, be32(3345062400u) + be32(3345062400u) + be32(1000) + be32(0) + QByteArray(80, '\0'));
     const QByteArray moov = box("moov", (otherUuid ? box("uuid", QByteArray(16, '\x11') + "x") : QByteArray())

@@ -877,6 +877,20 @@ void setVideoHost(QWidget *host)
     s_host = host;
 }
 
+void readyVideoHost(QWidget *host)
+{
+    setVideoHost(host);
+    if (!host || host->isVisible() || !s_videoOutput.isEmpty() || host->findChild<QOpenGLWidget *>())
+        return;
+    if (!openGLAvailable())
+        return;
+    // Qt draws a window that holds an OpenGL widget through OpenGL from the moment the
+    // window is made; this one never shows and never draws.
+    auto *anchor = new QOpenGLWidget(host);
+    anchor->setObjectName(QStringLiteral("videoHostAnchor"));
+    anchor->hide();
+}
+
 void setPlayerLibraryForTesting(const QString &fileName)
 {
     s_libraryName = fileName;

@@ -35,6 +35,9 @@ mkdir -p "$HOME" "$work/media" "$work/shots"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's and the display libraries' caches live to the end of a process; LeakSanitizer
+# would name them (CTest says the same).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 # Waits until the command succeeds, at most patience seconds; false on timeout.
 wait_for() {

@@ -880,7 +880,9 @@ void setVideoHost(QWidget *host)
 void readyVideoHost(QWidget *host)
 {
     setVideoHost(host);
-    if (!host || host->isVisible() || !s_videoOutput.isEmpty() || host->findChild<QOpenGLWidget *>())
+    // On X11 the window is made anew in place, keeping its state.
+    if (!host || host->isVisible() || !s_videoOutput.isEmpty() || host->findChild<QOpenGLWidget *>()
+        || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     if (!openGLAvailable())
         return;

@@ -44,10 +44,10 @@ void StopVideo(const QString &path);
 // Stops and unloads whatever is loaded: GetPlayStatus() is 0 after.
 void StopPlayback();
 
-// Sets the video host and, while it is hidden, readies its window to draw with OpenGL, so
-// that the first video does not make the window anew (which on Wayland loses its full-screen
-// state and its place over other windows). Loads no libmpv; does nothing more where OpenGL
-// is missing, for test outputs, or once done.
+// Sets the video host and, on Wayland while it is hidden, readies its window to draw with
+// OpenGL, so that the first video does not make the window anew (which there loses its
+// full-screen state and its place over other windows). Loads no libmpv; does nothing more
+// where OpenGL is missing, for test outputs, or once done.
 void readyVideoHost(QWidget *host);
 
 // Readies what a video needs before one plays: loads and starts libmpv and readies the

@@ -17,7 +17,7 @@ if [ "$1" = --test ]; then mode=test; shift; fi
 program=$(realpath "$1")
 platform=$2
 # Generous: the program under sanitizers on a loaded two-core machine.
-patience=180
+patience=${VIDEO_TEST_PATIENCE:-180}
 
 work=$(mktemp -d)
 pids=()
@@ -50,10 +50,22 @@ wait_for() {
 
 case "$platform" in
   x11)
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
-    pids+=($!)
-    wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/server.log"; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+    # A display number of its own: Xvfb takes its lock file atomically or ends, and the
+    # next number is tried (copies of this test may run side by side).
+    number=$((200 + $$ % 500))
+    for _ in $(seq 1 50); do
+      Xvfb ":$number" -screen 0 1280x720x24 -nolisten tcp >"$work/server.log" 2>&1 &
+      server=$!
+      server_up() { [ -S "/tmp/.X11-unix/X$number" ] && kill -0 "$server" 2>/dev/null && [ "$(cat "/tmp/.X$number-lock" 2>/dev/null | tr -d ' ')" = "$server" ]; }
+      server_gone() { ! kill -0 "$server" 2>/dev/null; }
+      wait_for eval 'server_up || server_gone'
+      if server_up; then break; fi
+      wait "$server" 2>/dev/null || true
+      number=$((number + 1))
+    done
+    server_up || { echo "Xvfb did not start"; cat "$work/server.log"; exit 1; }
+    pids+=($server)
+    export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
     shoot() { import -window root -display "$DISPLAY" "$work/shots/shot.png"; }
     ;;
   wayland)

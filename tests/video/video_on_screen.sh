@@ -100,7 +100,15 @@ frame_shown() {
   kill -0 "$program_pid" 2>/dev/null || { echo "the program ended"; cat "$work/program.log"; exit 1; }
   grep -q "first frame shown" "$work/program.log"
 }
-wait_for frame_shown || { echo "no first frame within ${patience} s"; cat "$work/program.log"; exit 1; }
+if ! wait_for frame_shown; then
+  echo "no first frame within ${patience} s"
+  cat "$work/program.log"
+  # Where the program waits, for whoever reads the log.
+  if command -v gdb >/dev/null; then
+    timeout 120 gdb -p "$program_pid" -batch -ex "thread apply all bt 25" 2>/dev/null | grep -E "^Thread|^#" || true
+  fi
+  exit 1
+fi
 
 shoot
 deviation=$(convert "$work/shots/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)

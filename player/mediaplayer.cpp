@@ -335,11 +335,28 @@ private:
         QMetaObject::invokeMethod(surface, [surface] { surface->takeUpdate(); }, Qt::QueuedConnection);
     }
 
+    // libmpv's core may wait until this thread has drawn what it asked for (a video output
+    // that starts): every update is answered, by a repaint, or, where the surface is not
+    // shown, by taking the frame without drawing it.
     void takeUpdate()
     {
-        if (m_render && (m_player.lib().mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) {
-            m_frameWaiting = true;
+        if (!m_render)
+            return;
+        const bool frame = m_player.lib().mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME;
+        if (isVisible()) {
+            m_frameWaiting = m_frameWaiting || frame;
             update();
+        } else if (frame) {
+            makeCurrent();
+            mpv_opengl_fbo fbo{int(defaultFramebufferObject()), 1, 1, 0};
+            int skip = 1;
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            m_player.lib().mpv_render_context_render(m_render, params);
+            doneCurrent();
         }
     }
 

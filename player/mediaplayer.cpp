@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -59,8 +60,8 @@ void callBackLater(PlayerCallback callback, int request)
 // nothing.
 #define KESTRUNE_MPV_FUNCTIONS(F)                                                              \
     F(mpv_create) F(mpv_initialize) F(mpv_terminate_destroy) F(mpv_set_option)                 \
-    F(mpv_set_option_string) F(mpv_set_property_string) F(mpv_get_property) F(mpv_command)     \
-    F(mpv_command_ret) F(mpv_free_node_contents) F(mpv_free) F(mpv_wait_event)                 \
+    F(mpv_set_option_string) F(mpv_set_property_string) F(mpv_command)                        \
+    F(mpv_command_ret) F(mpv_free_node_contents) F(mpv_wait_event) F(mpv_set_property_async)    \
     F(mpv_set_wakeup_callback) F(mpv_render_context_create)                                    \
     F(mpv_render_context_set_update_callback) F(mpv_render_context_update)                     \
     F(mpv_render_context_render) F(mpv_render_context_report_swap) F(mpv_render_context_free)
@@ -205,6 +206,8 @@ private:
     Entry m_current;
     std::optional<Pending> m_pending;
     int64_t m_startingId = 0; // the entry whose file libmpv is opening
+    QHash<int64_t, QString> m_paths; // the paths of the entries that have not ended
+    bool m_paused = false;    // set by this player alone
     bool m_awaitingFrame = false;
     std::atomic<bool> m_drainPosted{false};
 };
@@ -332,11 +335,28 @@ private:
         QMetaObject::invokeMethod(surface, [surface] { surface->takeUpdate(); }, Qt::QueuedConnection);
     }
 
+    // libmpv's core may wait until this thread has drawn what it asked for (a video output
+    // that starts): every update is answered, by a repaint, or, where the surface is not
+    // shown, by taking the frame without drawing it.
     void takeUpdate()
     {
-        if (m_render && (m_player.lib().mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) {
-            m_frameWaiting = true;
+        if (!m_render)
+            return;
+        const bool frame = m_player.lib().mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME;
+        if (isVisible()) {
+            m_frameWaiting = m_frameWaiting || frame;
             update();
+        } else if (frame) {
+            makeCurrent();
+            mpv_opengl_fbo fbo{int(defaultFramebufferObject()), 1, 1, 0};
+            int skip = 1;
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            m_player.lib().mpv_render_context_render(m_render, params);
+            doneCurrent();
         }
     }
 
@@ -522,7 +542,9 @@ bool MediaPlayer::load(PlayerCallback callback, const QString &path, const QByte
         return false;
     }
     m_current = {id, isVideo, callback, path};
+    m_paths.insert(id, path);
     m_lib.mpv_set_property_string(m_mpv, "pause", "no");
+    m_paused = false;
     return true;
 }
 
@@ -532,17 +554,18 @@ int MediaPlayer::status()
         return 1;
     if (m_current.id == 0)
         return 0;
-    int paused = 0;
-    m_lib.mpv_get_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
-    return paused ? 2 : 1;
+    return m_paused ? 2 : 1;
 }
 
 void MediaPlayer::togglePause()
 {
     if (m_current.id == 0)
         return;
-    const char *command[] = {"cycle", "pause", nullptr};
-    m_lib.mpv_command(m_mpv, command);
+    // Not waited for: the core may itself be waiting for this thread to draw (a video
+    // output that starts), and this player alone pauses and resumes.
+    m_paused = !m_paused;
+    int flag = m_paused;
+    m_lib.mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MediaPlayer::stopVideo(const QString &path)
@@ -750,10 +773,9 @@ void MediaPlayer::drainEvents()
         if (event->event_id == MPV_EVENT_START_FILE) {
             m_startingId = static_cast<const mpv_event_start_file *>(event->data)->playlist_entry_id;
         } else if (event->event_id == MPV_EVENT_FILE_LOADED) {
-            char *path = nullptr;
-            m_lib.mpv_get_property(m_mpv, "path", MPV_FORMAT_STRING, &path);
-            emit m_session.playbackStarted(path ? decodeFileName(QByteArray(path)) : QString());
-            m_lib.mpv_free(path);
+            // The path as it was given, known by its entry: no call here waits for the
+            // core, which may be waiting for this thread to draw the video's first frame.
+            emit m_session.playbackStarted(m_paths.value(m_startingId));
             if (m_current.isVideo && m_startingId == m_current.id) {
                 m_awaitingFrame = true;
                 if (auto *gl = dynamic_cast<GlSurface *>(m_surface.data()))
@@ -768,6 +790,7 @@ void MediaPlayer::drainEvents()
             }
         } else if (event->event_id == MPV_EVENT_END_FILE) {
             const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+            m_paths.remove(end->playlist_entry_id);
             // Files this player replaced or stopped itself end too, long after.
             if (end->playlist_entry_id != m_current.id)
                 continue;
@@ -875,6 +898,23 @@ void PrepareVideo()
 void setVideoHost(QWidget *host)
 {
     s_host = host;
+}
+
+void readyVideoHost(QWidget *host)
+{
+    setVideoHost(host);
+    // The first OpenGL widget in a shown window makes Qt create the window anew: on Wayland
+    // the new one loses its full-screen state, on X11 the keyboard focus (Escape and the page
+    // keys then reach nobody). Readied while hidden, the window is made for OpenGL once.
+    if (!host || host->isVisible() || !s_videoOutput.isEmpty() || host->findChild<QOpenGLWidget *>())
+        return;
+    if (!openGLAvailable())
+        return;
+    // Qt draws a window that holds an OpenGL widget through OpenGL from the moment the
+    // window is made; this one never shows and never draws.
+    auto *anchor = new QOpenGLWidget(host);
+    anchor->setObjectName(QStringLiteral("videoHostAnchor"));
+    anchor->hide();
 }
 
 void setPlayerLibraryForTesting(const QString &fileName)

@@ -44,6 +44,12 @@ void StopVideo(const QString &path);
 // Stops and unloads whatever is loaded: GetPlayStatus() is 0 after.
 void StopPlayback();
 
+// Sets the video host and, while it is hidden, readies its window to draw with OpenGL, so
+// that the first video does not make the window anew (which loses its full-screen state and
+// its place over other windows on Wayland, and its keyboard focus on X11). Loads no libmpv; does nothing more
+// where OpenGL is missing, for test outputs, or once done.
+void readyVideoHost(QWidget *host);
+
 // Readies what a video needs before one plays: loads and starts libmpv and readies the
 // video surface in the host, unseen, so that the first video starts as quickly as later
 // ones. Does nothing without a session or a host, or once ready; where libmpv is missing

@@ -8,6 +8,7 @@
 #include "core/filepath.h"
 #include "core/fileorder.h"
 #include "core/folderlisting.h"
+#include "core/mediakinds.h"
 #include "core/settings.h"
 #include "core/slideshownavigation.h"
 #include "core/viewerselection.h"
@@ -22,12 +23,37 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
 namespace {
 
 SlideshowSession *currentSession = nullptr;
+
+// Brings the slideshow's window in front of the main window that came up after it. The
+// window is already visible (a sound's screen comes up at once), so present() alone would
+// leave it behind; and present() raises a window only as it appears, while a Wayland client
+// raises none of its windows: there the window appears anew, over the main one, but only
+// once the compositor has configured it (a surface taken down before that breaks the
+// connection to the compositor).
+void bringToFront(const QPointer<FullScreenWindow> &window)
+{
+    if (!window || !window->isVisible())
+        return;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (!window->windowHandle() || !window->windowHandle()->isExposed()) {
+            QTimer::singleShot(20, window, [window] { bringToFront(window); });
+            return;
+        }
+        window->hide();
+    }
+    window->present();
+    window->raise();
+    window->activateWindow();
+}
 
 // Started on a file named on the command line, the slideshow comes up while the main
 // window is still being made; that window, shown after, would cover it. Once the main
@@ -45,16 +71,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             if (m_window && m_window->isVisible())
-                QTimer::singleShot(0, m_window, [window = m_window] {
-                    // Already visible (a sound's screen comes up at once), so present()
-                    // alone would leave it behind; and a Wayland client raises none of its
-                    // windows: there the window appears anew, over the main one.
-                    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-                        window->hide();
-                    window->present();
-                    window->raise();
-                    window->activateWindow();
-                });
+                QTimer::singleShot(0, m_window, [window = m_window] { bringToFront(window); });
             deleteLater();
         }
         return false;
@@ -202,6 +219,9 @@ void startSlideshow(const QString &folderPath, const QString &fileName, int scre
     s->files.clear();
     for (const QString &name : names)
         s->files.append(folderPath + u'/' + name);
+    // Videos are drawn inside the window: it is readied for them while it is hidden.
+    if (std::any_of(names.cbegin(), names.cend(), [](const QString &name) { return isVideoFile(name); }))
+        readyVideoHost(s->window.get());
     const int index = fileName.isEmpty() ? 0 : int(names.indexOf(fileName));
     bool started = false;
     move(s, [&] {

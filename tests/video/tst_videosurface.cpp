@@ -31,6 +31,11 @@ QOpenGLWidget *glSurface(QWidget &host)
     return host.findChild<QOpenGLWidget *>("videoSurface");
 }
 
+QOpenGLWidget *glSurface(QWidget *host)
+{
+    return glSurface(*host);
+}
+
 // How far the picture is from one colour: the standard deviation of its grey levels.
 double spread(const QImage &image)
 {
@@ -61,6 +66,7 @@ private slots:
     void drawsFrames();
     void ends_data();
     void ends();
+    void readiedHostKeepsItsWindow();
 
 private:
     TempFolder m_media;
@@ -114,6 +120,24 @@ void tst_VideoSurface::drawsFrames()
     QCOMPARE(host.childAt(240, 180), surface);
     const QImage frame = surface->grabFramebuffer();
     QVERIFY2(spread(frame) > 20, qPrintable(QString::number(spread(frame))));
+    setVideoHost(nullptr);
+}
+
+// A window readied for OpenGL while hidden is not made anew by its first video surface, so
+// it keeps the keyboard focus (X11) and its state (Wayland) when the video comes.
+void tst_VideoSurface::readiedHostKeepsItsWindow()
+{
+    QWidget host;
+    host.resize(480, 360);
+    readyVideoHost(&host);
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const WId before = host.winId();
+    MediaPlayerSession session;
+    PrepareVideo();
+    QTRY_VERIFY_WITH_TIMEOUT(glSurface(&host) != nullptr, patience);
+    QCOMPARE(host.winId(), before);
     setVideoHost(nullptr);
 }
 

@@ -17,7 +17,7 @@ if [ "$1" = --test ]; then mode=test; shift; fi
 program=$(realpath "$1")
 platform=$2
 # Generous: the program under sanitizers on a loaded two-core machine.
-patience=180
+patience=${VIDEO_TEST_PATIENCE:-180}
 
 work=$(mktemp -d)
 pids=()
@@ -35,6 +35,9 @@ mkdir -p "$HOME" "$work/media" "$work/shots"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's and the display libraries' caches live to the end of a process; LeakSanitizer
+# would name them (CTest says the same).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 # Waits until the command succeeds, at most patience seconds; false on timeout.
 wait_for() {
@@ -47,10 +50,22 @@ wait_for() {
 
 case "$platform" in
   x11)
-    Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
-    pids+=($!)
-    wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/server.log"; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+    # A display number of its own: Xvfb takes its lock file atomically or ends, and the
+    # next number is tried (copies of this test may run side by side).
+    number=$((200 + $$ % 500))
+    for _ in $(seq 1 50); do
+      Xvfb ":$number" -screen 0 1280x720x24 -nolisten tcp >"$work/server.log" 2>&1 &
+      server=$!
+      server_up() { [ -S "/tmp/.X11-unix/X$number" ] && kill -0 "$server" 2>/dev/null && [ "$(cat "/tmp/.X$number-lock" 2>/dev/null | tr -d ' ')" = "$server" ]; }
+      server_gone() { ! kill -0 "$server" 2>/dev/null; }
+      wait_for eval 'server_up || server_gone'
+      if server_up; then break; fi
+      wait "$server" 2>/dev/null || true
+      number=$((number + 1))
+    done
+    server_up || { echo "Xvfb did not start"; cat "$work/server.log"; exit 1; }
+    pids+=($server)
+    export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
     shoot() { import -window root -display "$DISPLAY" "$work/shots/shot.png"; }
     ;;
   wayland)
@@ -85,7 +100,15 @@ frame_shown() {
   kill -0 "$program_pid" 2>/dev/null || { echo "the program ended"; cat "$work/program.log"; exit 1; }
   grep -q "first frame shown" "$work/program.log"
 }
-wait_for frame_shown || { echo "no first frame within ${patience} s"; cat "$work/program.log"; exit 1; }
+if ! wait_for frame_shown; then
+  echo "no first frame within ${patience} s"
+  cat "$work/program.log"
+  # Where the program waits, for whoever reads the log.
+  if command -v gdb >/dev/null; then
+    timeout 120 gdb -p "$program_pid" -batch -ex "thread apply all bt 25" 2>/dev/null | grep -E "^Thread|^#" || true
+  fi
+  exit 1
+fi
 
 shoot
 deviation=$(convert "$work/shots/shot.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)

@@ -55,6 +55,7 @@ void ThumbnailPool::deliver(quint64 ticket, quint64 generation, const Result &re
     --m_inFlight;
     if (generation == m_generation.load())
         emit thumbnailReady(ticket, result.image, result.fromSharedCache);
+    emit requestDone();
     if (m_inFlight == 0)
         emit idle();
 }

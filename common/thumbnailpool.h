@@ -56,6 +56,8 @@ public:
 
 signals:
     void thumbnailReady(quint64 ticket, const QImage &image, bool fromSharedCache);
+    // A request came back, delivered or cancelled: there is room for another.
+    void requestDone();
     // Nothing in flight any more.
     void idle();
 

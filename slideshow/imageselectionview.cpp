@@ -84,6 +84,10 @@ ImageSelectionView::ImageSelectionView(QDir &folder, QWidget *parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &ImageSelectionView::scheduleWork);
     connect(m_pool.get(), &ThumbnailPool::thumbnailReady, this,
             [this](quint64 ticket, const QImage &image, bool) { placeThumbnail(ticket, image); });
+    // A cancelled request that comes back frees its place too: a new selection made while
+    // the pool was full waits for that, not for a thumbnail of its own (on a machine with
+    // few cores, the pool is full after a handful of requests).
+    connect(m_pool.get(), &ThumbnailPool::requestDone, this, &ImageSelectionView::scheduleWork);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         if (const ThumbnailItem *thumbnail = thumbnailItem(row(item)))
             emit fileActivated(thumbnail->name());

@@ -72,7 +72,7 @@ struct PhotoFolder
     {
         for (int i = 0; i < count; ++i) {
             names.append(QStringLiteral("photo%1.jpg").arg(i + 1));
-            if (!solid(photoColours.at(i)).save(folder.filePath(names.last()), "JPEG", 95))
+            if (!solid(photoColours.at(i % photoColours.size())).save(folder.filePath(names.last()), "JPEG", 95))
                 qWarning("cannot write %s", qPrintable(names.last()));
         }
     }
@@ -193,8 +193,11 @@ void tst_ImageSelectionView::newContentDropsOldTasks()
     QFETCH(Interruption, interruption);
     QFETCH(int, items);
     QFETCH(bool, firstStaysCached);
-    PhotoFolder photos(5);
+    // More photos than the pool keeps in flight, so that the pool is full when the change
+    // comes, as it is on a machine with few cores.
+    PhotoFolder photos(2 * QThread::idealThreadCount() + 2);
     ImageSelectionView view(photos.dir);
+    QVERIFY(photos.names.size() > view.pool()->capacity());
     view.setFiles({photos.names.first()});
     QTRY_VERIFY(view.isIdle());
 
@@ -214,7 +217,7 @@ void tst_ImageSelectionView::newContentDropsOldTasks()
     QTRY_VERIFY(view.isIdle());
     QCOMPARE(view.count(), items);
     QCOMPARE(!view.cachedThumbnail(photos.names.first()).isNull(), firstStaysCached);
-    for (int i = 1; i < 5; ++i)
+    for (int i = 1; i < photos.names.size(); ++i)
         QVERIFY2(view.cachedThumbnail(photos.names.at(i)).isNull(), qPrintable(photos.names.at(i)));
 }
 

@@ -34,6 +34,11 @@ export XDG_STATE_HOME=$work/home/state XDG_DATA_HOME=$work/home/data XDG_RUNTIME
 mkdir -p "$HOME" "$work/media" "$work/shots"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
+# A desktop session names its message bus; without one, libdbus (which the sound output
+# libmpv tries last, SDL's, asks for) starts a bus of its own by forking a helper, and a
+# fork of a busy multi-threaded program can hang its child before the helper runs, and
+# with it the player's core: the video never starts. A bus that is not there fails at once.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 export LIBGL_ALWAYS_SOFTWARE=1
 # Mesa's and the display libraries' caches live to the end of a process; LeakSanitizer
 # would name them (CTest says the same).

@@ -209,6 +209,7 @@ private:
     QHash<int64_t, QString> m_paths; // the paths of the entries that have not ended
     bool m_paused = false;    // set by this player alone
     bool m_awaitingFrame = false;
+    bool m_restartPending = false; // the current video is loaded; its playback has not begun
     std::atomic<bool> m_drainPosted{false};
 };
 
@@ -493,6 +494,7 @@ bool MediaPlayer::play(PlayerCallback callback, const QString &path, const QRect
     m_current = {};
     m_pending.reset();
     m_awaitingFrame = false;
+    m_restartPending = false;
     if (!isVideo)
         hideSurface();
     // Only a plain file: libmpv would play a folder's files as a playlist. A file that
@@ -579,6 +581,7 @@ void MediaPlayer::stop()
     m_current = {};
     m_pending.reset();
     m_awaitingFrame = false;
+    m_restartPending = false;
     const char *command[] = {"stop", nullptr};
     m_lib.mpv_command(m_mpv, command);
     hideSurface();
@@ -777,16 +780,25 @@ void MediaPlayer::drainEvents()
             // core, which may be waiting for this thread to draw the video's first frame.
             emit m_session.playbackStarted(m_paths.value(m_startingId));
             if (m_current.isVideo && m_startingId == m_current.id) {
-                m_awaitingFrame = true;
-                if (auto *gl = dynamic_cast<GlSurface *>(m_surface.data()))
-                    gl->forgetFrame();
                 if (auto *names = dynamic_cast<NameSurface *>(m_surface.data())) {
                     names->setTexts(nameOf(m_current.path),
                                     m_soundOnly ? QCoreApplication::translate(
                                                       "MediaPlayer", "Its picture cannot be shown on this display.")
                                                 : QString());
+                    m_awaitingFrame = true;
                     frameShown();
+                } else {
+                    // libmpv may still draw its empty (black) window between loading the
+                    // file and its first picture: the frame that counts comes once
+                    // playback has begun.
+                    m_restartPending = true;
                 }
+            }
+        } else if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+            if (std::exchange(m_restartPending, false) && m_current.isVideo) {
+                m_awaitingFrame = true;
+                if (auto *gl = dynamic_cast<GlSurface *>(m_surface.data()))
+                    gl->forgetFrame();
             }
         } else if (event->event_id == MPV_EVENT_END_FILE) {
             const auto *end = static_cast<const mpv_event_end_file *>(event->data);
@@ -796,6 +808,7 @@ void MediaPlayer::drainEvents()
                 continue;
             const Entry ended = std::exchange(m_current, {});
             m_awaitingFrame = false;
+            m_restartPending = false;
             if (end->reason != MPV_END_FILE_REASON_EOF)
                 emit m_session.playbackFailed(ended.path);
             if (ended.isVideo) {

@@ -70,13 +70,9 @@ void tst_MediaElement::initTestCase()
 {
     isolateSettings();
     setPlayerOutputsForTesting("null", "null");
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    QVERIFY2(!ffmpeg.isEmpty(), "the video tests make their videos with ffmpeg (scripts/deps.sh --test)");
-    for (const auto &[name, seconds] : {std::pair{"short.avi", "1"}, std::pair{"long.avi", "30"}})
-        QCOMPARE(QProcess::execute(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                            QString("testsrc=duration=%1:size=64x48:rate=10").arg(seconds),
-                                            "-c:v", "mjpeg", m_media.filePath(name)}),
-                 0);
+    for (const auto &[name, seconds] : {std::pair{"short.avi", 1}, std::pair{"long.avi", 30}})
+        QVERIFY2(TestSounds::makePatternVideo(m_media.filePath(name), seconds),
+                 "the video tests make their videos with ffmpeg (scripts/deps.sh --test)");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QVERIFY(m_media.add("a.jpg", {}, TestPictures::encoded(picture, "JPEG", 90)));

@@ -152,13 +152,9 @@ void tst_MediaPlayer::initTestCase()
     QVERIFY(writeFile(m_media.filePath("short.wav"), TestSounds::wav(0.3)));
     QVERIFY(writeFile(m_media.filePath("garbage.wav"), "this is no sound at all\n"));
     QVERIFY(writeFile(m_media.filePath("garbage.avi"), "this is no video at all\n"));
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    QVERIFY2(!ffmpeg.isEmpty(), "the video tests make their videos with ffmpeg (scripts/deps.sh --test)");
-    for (const auto &[name, seconds] : {std::pair{"short.avi", "1"}, std::pair{"long.avi", "30"}})
-        QCOMPARE(QProcess::execute(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                            QString("testsrc=duration=%1:size=64x48:rate=10").arg(seconds),
-                                            "-c:v", "mjpeg", m_media.filePath(name)}),
-                 0);
+    for (const auto &[name, seconds] : {std::pair{"short.avi", 1}, std::pair{"long.avi", 30}})
+        QVERIFY2(TestSounds::makePatternVideo(m_media.filePath(name), seconds),
+                 "the video tests make their videos with ffmpeg (scripts/deps.sh --test)");
 }
 
 void tst_MediaPlayer::init()

@@ -446,3 +446,8 @@ RenamePlan planConvertPattern(const QStringList &names, const QString &fromPatte
     }
     return builder.take();
 }
+
+QString previewLine(const QString &oldName, const QString &newName, const QString &note)
+{
+    return oldName + QStringLiteral(" -> ") + newName + (note.isEmpty() ? QString() : QStringLiteral("  ") + note);
+}

@@ -72,6 +72,10 @@ RenamePlan planRenameToDate(const QString &folderPath, const QStringList &heads,
 RenamePlan planRenameToDate(const QString &folderPath, const QList<QStringList> &groups,
                             DateReader reader, const QString &pattern, DateReader fallback = nullptr);
 
+// A line of the "Rename files" preview, the same in the window and on the command line:
+// "old -> new", then two spaces and the note when there is one ("(file date)").
+QString previewLine(const QString &oldName, const QString &newName, const QString &note = {});
+
 // The suffix of the index-th of count heads that share one date (count >= 2): "a".."z"
 // for up to 26; a longer run gives every head the same number of letters, as few as the
 // run allows ("aa", "ab" ... "zz", then "aaa" ...), so the suffixes stay distinct and sort

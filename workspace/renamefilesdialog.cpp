@@ -9,16 +9,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace {
-
-QString rowText(const QString &oldName, const QString &newName, const QString &note)
-{
-    return oldName + QStringLiteral(" -> ") + newName
-        + (note.isEmpty() ? QString() : QStringLiteral("  ") + note);
-}
-
-} // namespace
-
 RenameFilesDialog::RenameFilesDialog(const RenamePlan &plan, const QStringList &folderFiles,
                                      const QStringList &notes, QWidget *parent)
     : QDialog(parent)
@@ -31,7 +21,7 @@ RenameFilesDialog::RenameFilesDialog(const RenamePlan &plan, const QStringList &
     QStringList lines;
     lines.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
-        lines.append(rowText(m_plan.oldNames.at(i), m_plan.newNames.at(i), notes.value(i)));
+        lines.append(previewLine(m_plan.oldNames.at(i), m_plan.newNames.at(i), notes.value(i)));
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("previewList"));
@@ -114,7 +104,7 @@ void RenameFilesDialog::updateTicked()
     for (int row = 0; row < count; ++row) {
         const bool runs = ticked.at(grouped ? m_plan.headRows.at(row) : row);
         const QString text = runs
-            ? rowText(m_plan.oldNames.at(row), m_ticked.newNames.at(next++), m_notes.value(row))
+            ? previewLine(m_plan.oldNames.at(row), m_ticked.newNames.at(next++), m_notes.value(row))
             : m_plan.oldNames.at(row) + QStringLiteral("  ") + tr("(keeps its name)");
         QListWidgetItem *item = m_list->item(row);
         if (item->text() != text) {

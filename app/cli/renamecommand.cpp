@@ -429,11 +429,6 @@ private:
     long long m_count = 0;
 };
 
-QString previewLine(const QString &oldName, const QString &newName, bool fileDate)
-{
-    return oldName + QStringLiteral(" -> ") + newName + (fileDate ? QStringLiteral("  (file date)") : QString());
-}
-
 void printPlan(const Options &options, const QStringList &oldNames, const QStringList &newNames,
                const QSet<QString> &fromFallback)
 {
@@ -442,7 +437,7 @@ void printPlan(const Options &options, const QStringList &oldNames, const QStrin
         if (options.json)
             JsonLine().add("old", oldNames.at(i)).add("new", newNames.at(i)).add("fileDate", fileDate).print();
         else
-            writeOut(previewLine(oldNames.at(i), newNames.at(i), fileDate));
+            writeOut(previewLine(oldNames.at(i), newNames.at(i), fileDate ? QStringLiteral("(file date)") : QString()));
     }
 }
 
@@ -599,14 +594,14 @@ int runRecover(const Options &options)
         else
             writeOut(item.place == BatchPlace::Unknown
                          ? QStringLiteral("%1 -> %2  (where it is now cannot be told; left alone)").arg(item.entry.oldName, target)
-                         : previewLine(now, target, false));
+                         : previewLine(now, target));
     }
     for (const QString &leftover : plan.leftovers) {
         const QString target = leftover.chopped(Kestrune::temporarySuffix.size());
         if (options.json)
             JsonLine().add("now", leftover).add("leftover", true).print();
         else
-            writeOut(previewLine(leftover, target, false));
+            writeOut(previewLine(leftover, target));
     }
     if (!plan.hasJournal)
         writeError(QStringLiteral("no record of the batch is left in %1: only rolling back, by taking the "

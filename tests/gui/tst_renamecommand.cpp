@@ -89,8 +89,8 @@ QStringList windowPlan(const QString &folder, DateReader reader, DateReader fall
     const RenamePlan plan = planRenameToDate(folder, lists.unrenamed, reader, QStringLiteral("YYYY.MM.DD-hh.mm.ss"), fallback);
     QStringList lines;
     for (qsizetype i = 0; i < plan.oldNames.size(); ++i)
-        lines << plan.oldNames.at(i) + QStringLiteral(" -> ") + plan.newNames.at(i)
-                     + (plan.fromFallback.contains(plan.oldNames.at(i)) ? QStringLiteral("  (file date)") : QString());
+        lines << previewLine(plan.oldNames.at(i), plan.newNames.at(i),
+                             plan.fromFallback.contains(plan.oldNames.at(i)) ? QStringLiteral("(file date)") : QString());
     return lines;
 }
 
